@@ -1,0 +1,3 @@
+#include "foundation/ProgramFlags.h"
+
+uint32_t gProgramFlags = 0;
