@@ -1,0 +1,116 @@
+// msgwrite: writes a message catalogue (or a ".CNV" conversion file) from a readable source.
+#include "tools/msgwrite/CatalogueWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] = R"(usage: msgwrite [--damage KIND[:N[:N]]]... SOURCE OUTPUT
+       (SOURCE "-" reads standard input)
+
+Source file. Before the first entry, settings "name = value" (blank lines and lines
+starting with '#' are ignored):
+  key = K         scramble key, signed 32-bit; 0 (default) stores the texts plain
+  check = M       modulus of the check values: a number, "default" (the program's check
+                  constant, SORBANE_CHECK_CONSTANT when set), "key" (the scramble key);
+                  0 writes check values 0
+  version = X.Y   major and minor version, 0 to 255 each (default 1.0)
+  stamp = S       time stamp word (default 0)
+  eol = crlf|lf   line end joining the lines of a text (default crlf)
+  trailer = auto|yes|no|open
+                  argument-format trailer: auto (when an entry has a format), yes, no,
+                  open (written without its final NUL)
+  escapes = yes|no
+                  yes: texts and formats take \\ \r \n \t \0 \xHH \[
+  count = N       at least N messages
+Entries:
+  [N]             starts message N; numbers ascend, skipped numbers are empty messages
+  [N] FORMAT      the same with an argument format (e.g. "[3] %s %d"), no '#'
+  the lines up to the next entry line are the text, joined with eol; trailing empty
+  lines are dropped.
+
+Damage (applied in order, after writing; N are numbers, decimal or 0x hex):
+  empty             an empty file            truncate:LEN    cut the file to LEN bytes
+  check:I           wrong check value of message I
+  byte:OFF:VAL      byte OFF set to VAL      backwards:I     swap table entries I and I+1
+  past-end:I        table entry I beyond the end of the file
+  short-entry:I     message I shorter than its NUL and check value
+  first-offset:V    table entry 0 set to V   table-offset:T  table offset of the header
+  trailer-size:B    trailer length set to B
+)";
+
+bool ReadAll(const std::string &path, std::string &out)
+{
+    if (path == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> damages;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--damage") {
+            if (i + 1 >= argc) {
+                std::fputs("msgwrite: --damage needs a value\n", stderr);
+                return 2;
+            }
+            damages.push_back(argv[++i]);
+        } else if (a.rfind("--damage=", 0) == 0) {
+            damages.push_back(a.substr(9));
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string input;
+    if (!ReadAll(files[0], input)) {
+        std::fprintf(stderr, "msgwrite: cannot read %s\n", files[0].c_str());
+        return 1;
+    }
+    msgwrite::Source source;
+    std::string error;
+    if (!msgwrite::ParseSource(input, source, error)) {
+        std::fprintf(stderr, "msgwrite: %s: %s\n", files[0].c_str(), error.c_str());
+        return 1;
+    }
+    std::string bytes = msgwrite::BuildCatalogue(source);
+    for (const std::string &d : damages) {
+        if (!msgwrite::ApplyDamage(bytes, d, error)) {
+            std::fprintf(stderr, "msgwrite: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+        std::fprintf(stderr, "msgwrite: cannot write %s\n", files[1].c_str());
+        return 1;
+    }
+    return 0;
+}
