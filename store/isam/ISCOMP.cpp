@@ -1,0 +1,144 @@
+// Key compression of index entries: same-key, leading and trailing compression.
+#include "store/isam/IsamFile.h"
+
+#include <cstring>
+
+namespace isam {
+
+int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flags, int keyLength) {
+    if ((flags & DCOMPRESS) && prev && std::memcmp(prev, key, keyLength) == 0)
+        return 0;
+    const uint8_t pad = (flags & TNULLPAD) ? 0x00 : 0x20;
+    int lead = 0, trail = 0, at = 0;
+    if (flags & LCOMPRESS) {
+        if (prev)
+            while (lead < keyLength && lead < 127 && prev[lead] == key[lead])
+                ++lead;
+        dest[at++] = static_cast<uint8_t>(lead);
+    }
+    if (flags & TCOMPRESS) {
+        while (trail < keyLength - lead && trail < 127 && key[keyLength - 1 - trail] == pad)
+            ++trail;
+        dest[at++] = static_cast<uint8_t>(trail);
+    }
+    const int stored = keyLength - lead - trail;
+    std::memcpy(dest + at, key + lead, stored);
+    return at + stored;
+}
+
+// Decodes a B-tree node into its entries; damaged contents end the call with 105.
+void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries &out) {
+    const int n = f->nodeSize;
+    const uint8_t *p = b.bytes.data();
+    const int used = static_cast<int>(Load(p, 2));
+    const int L = c.keyLength, w = c.dupWidth;
+    if (used < 2 || used > n - 4)
+        Corrupt(f, "ISCOMP", __LINE__);
+    out.level = p[n - 2];
+    out.keyLength = L;
+    out.keys.clear();
+    out.dups.clear();
+    out.ptrs.clear();
+    out.offsets.clear();
+    if (!c.compressed()) {
+        const int es = L + w + 4;
+        if ((used - 2) % es != 0)
+            Corrupt(f, "ISNODE", __LINE__);
+        for (int at = 2; at < used; at += es) {
+            out.offsets.push_back(at);
+            out.keys.insert(out.keys.end(), p + at, p + at + L);
+            out.dups.push_back(w ? Load(p + at + L, w) : 0);
+            out.ptrs.push_back(Load(p + at + L + w, 4) & 0x7FFFFFFF);
+        }
+        out.offsets.push_back(used);
+        return;
+    }
+    const int flags = c.desc.flags;
+    const uint8_t pad = (flags & TNULLPAD) ? 0x00 : 0x20;
+    uint8_t key[ISAM_MAXKEYLEN] = {};
+    bool sameNext = false;
+    int at = 2;
+    while (at < used) {
+        out.offsets.push_back(at);
+        if (!(at > 2 && sameNext)) {
+            int lead = 0, trail = 0;
+            if (flags & LCOMPRESS) {
+                if (at >= used)
+                    Corrupt(f, "ISCOMP", __LINE__);
+                lead = static_cast<int8_t>(p[at++]);
+            }
+            if (flags & TCOMPRESS) {
+                if (at >= used)
+                    Corrupt(f, "ISCOMP", __LINE__);
+                trail = static_cast<int8_t>(p[at++]);
+            }
+            if (lead < 0 || trail < 0 || lead + trail > L)
+                Corrupt(f, "ISCOMP", __LINE__);
+            const int stored = L - lead - trail;
+            if (at + stored > used)
+                Corrupt(f, "ISCOMP", __LINE__);
+            std::memcpy(key + lead, p + at, stored);
+            std::memset(key + L - trail, pad, trail);
+            at += stored;
+        }
+        if (at + w + 4 > used)
+            Corrupt(f, "ISCOMP", __LINE__);
+        out.keys.insert(out.keys.end(), key, key + L);
+        out.dups.push_back(w ? Load(p + at, w) : 0);
+        const uint32_t ptr = Load(p + at + w, 4);
+        out.ptrs.push_back(ptr & 0x7FFFFFFF);
+        sameNext = (ptr & 0x80000000u) != 0;
+        at += w + 4;
+    }
+    out.offsets.push_back(used);
+}
+
+// Encodes entries into the node (bytes past the used length are left as they were);
+// false, with the node unchanged, when they do not fit.
+bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer *b) {
+    const int n = f->nodeSize;
+    const int L = c.keyLength, w = c.dupWidth;
+    std::vector<uint8_t> out(b->bytes);
+    std::vector<int> offsets;
+    int at = 2;
+    int lastPtrAt = -1;
+    const int flags = c.desc.flags;
+    for (int i = 0; i < e.count(); ++i) {
+        offsets.push_back(at);
+        if (at + 2 + L + w + 4 > n)
+            return false;
+        if (c.compressed()) {
+            int stored = CompressKey(out.data() + at, i ? e.key(i - 1) : nullptr, e.key(i), flags, L);
+            if (stored == 0 && i > 0 && (flags & DCOMPRESS))
+                out[lastPtrAt] |= 0x80; // the previous entry's same-key mark
+            at += stored;
+        } else {
+            std::memcpy(out.data() + at, e.key(i), L);
+            at += L;
+        }
+        if (w)
+            Store(out.data() + at, w, e.dups[i]);
+        at += w;
+        Store(out.data() + at, 4, e.ptrs[i] & 0x7FFFFFFF);
+        lastPtrAt = at;
+        at += 4;
+    }
+    if (at >= n - 4)
+        return false;
+    offsets.push_back(at);
+    Store(out.data(), 2, static_cast<uint32_t>(at));
+    out[n - 4] = 0;
+    out[n - 3] = 0;
+    out[n - 2] = static_cast<uint8_t>(e.level);
+    out[n - 1] = 0;
+    b->bytes.swap(out);
+    b->state = 2;
+    if (!b->decoded)
+        b->decoded = std::make_unique<Entries>();
+    *b->decoded = e;
+    b->decoded->keyLength = L;
+    b->decoded->offsets = std::move(offsets);
+    return true;
+}
+
+} // namespace isam

@@ -1,0 +1,311 @@
+// The dictionary node and the key-description nodes of the index file.
+#include "store/isam/IsamFile.h"
+
+#include <cstring>
+
+namespace isam {
+namespace {
+
+int TypeUnit(int type) {
+    switch (type & 0x3F) {
+    case CHARTYPE: return 1;
+    case INTTYPE: return 2;
+    case LONGTYPE: return 4;
+    case DOUBLETYPE: return 8;
+    case FLOATTYPE: return 4;
+    case NINTTYPE: return 2;
+    case NLONGTYPE: return 4;
+    case STRINGTYPE: return 1;
+    default: return 0;
+    }
+}
+
+int EntryLength(const KeyDescription &k) {
+    return 7 + k.partCount * ((k.flags & NULLKEY) ? 6 : 5);
+}
+
+} // namespace
+
+uint32_t Load(const uint8_t *p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void Store(uint8_t *p, int n, uint32_t value) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+void BuildDictionary(IsamFile *f) {
+    const int n = f->nodeSize;
+    f->dict.assign(n, 0);
+    uint8_t *d = f->dict.data();
+    const uint8_t head[6] = {0xFE, 0x53, 0x02, 0x02, 0x04, 0x04};
+    std::memcpy(d, head, 6);
+    Store(d + 6, 2, static_cast<uint32_t>(n - 1));
+    d[10] = 0x07;
+    d[kDictDupWidth] = static_cast<uint8_t>(f->dupWidth);
+    Store(d + kDictRecLen, 2, static_cast<uint32_t>(f->recordLength));
+    d[54] = 0x08;
+    Store(d + kDictMaxRecLen, 2, static_cast<uint32_t>(f->maxRecordLength));
+    f->dictFlags = 0;
+    if (f->mode & ISMASKED)
+        f->dictFlags |= kFlagMasks;
+    if ((f->mode & (ISVARLEN | ISVARMARK)) == (ISVARLEN | ISVARMARK))
+        f->dictFlags |= kFlagVarLen;
+    Store(d + n - 6, 2, f->dictFlags);
+    std::memcpy(d + n - 4, "wvqe", 4);
+    f->nodeList = FreeList{0, 1};
+    f->recordList = FreeList{0, 0};
+    f->unique = 1;
+    f->counter = 0;
+    f->dictRead = true;
+}
+
+void ReadDictionary(IsamFile *f) {
+    if (!f->dictRead) {
+        uint8_t b[2];
+        ReadAt(f, kIndexFile, b, 2, 6);
+        // Every file this engine reads has 1024-byte nodes; anything else is damage.
+        if (Load(b, 2) + 1 != kNodeSize)
+            Fail(f, EBADFILE, 0);
+        f->nodeSize = kNodeSize;
+        f->dict.assign(f->nodeSize, 0);
+    }
+    uint8_t *d = f->dict.data();
+    ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+    if (!f->dictRead) {
+        f->entryCount = static_cast<int>(Load(d + kDictEntries, 2));
+        f->dupWidth = d[kDictDupWidth];
+        f->firstKeyNode = Load(d + kDictKeyNode, 4);
+        f->recordLength = static_cast<int32_t>(Load(d + kDictRecLen, 2));
+        f->maxRecordLength = static_cast<int32_t>(Load(d + kDictMaxRecLen, 2));
+        f->dictFlags = static_cast<uint16_t>(Load(d + f->nodeSize - 6, 2));
+        if (f->dupWidth != kDupWidth)
+            Fail(f, EBADFILE, 0);
+        f->dictRead = true;
+    }
+    f->recordList.head = Load(d + kDictFreeRecords, 4);
+    f->nodeList.head = Load(d + kDictFreeNodes, 4);
+    f->recordList.last = Load(d + kDictLastRecord, 4);
+    f->nodeList.last = Load(d + kDictLastNode, 4);
+    f->unique = Load(d + kDictUnique, 4);
+    f->counter = Load(d + kDictCounter, 4);
+    const uint32_t last = f->nodeList.last;
+    if (last < 1 || last > 0x7FFFFFFF || f->recordList.last > 0x7FFFFFFF ||
+        f->recordList.head > last || f->nodeList.head > last || f->firstKeyNode > last ||
+        f->recordList.head == 1 || f->nodeList.head == 1)
+        Fail(f, EBADFILE, 0);
+    // Node numbers beyond the end of the index file are damage.
+    if (static_cast<int64_t>(last) * f->nodeSize > FileSize(f, kIndexFile))
+        Fail(f, EBADFILE, 0);
+    if (f->dictFlags & kFlagNoReuse)
+        f->state |= kNoReuse;
+    else
+        f->state &= ~kNoReuse;
+}
+
+void WriteDictionary(IsamFile *f) {
+    uint8_t *d = f->dict.data();
+    Store(d + kDictFreeRecords, 4, f->recordList.head);
+    Store(d + kDictFreeNodes, 4, f->nodeList.head);
+    Store(d + kDictLastRecord, 4, f->recordList.last);
+    Store(d + kDictLastNode, 4, f->nodeList.last);
+    Store(d + kDictUnique, 4, f->unique);
+    if (f->state & kNoReuse)
+        f->dictFlags |= kFlagNoReuse;
+    else
+        f->dictFlags &= ~kFlagNoReuse;
+    Store(d + f->nodeSize - 6, 2, f->dictFlags);
+    f->counter += 1;
+    Store(d + kDictCounter, 4, f->counter);
+    WriteAt(f, kIndexFile, d, f->nodeSize, 0);
+}
+
+void WriteEntryCount(IsamFile *f) {
+    f->entryCount = f->indexCount + ((f->state & kNoPrimary) ? 1 : 0);
+    Store(f->dict.data() + kDictEntries, 2, static_cast<uint32_t>(f->entryCount));
+    Store(f->dict.data() + kDictKeyNode, 4, f->firstKeyNode);
+}
+
+bool KeyDescriptionValid(const KeyDescription &k, int recordLength) {
+    if (k.partCount == 0)
+        return true;
+    if (k.partCount < 0 || k.partCount > ISAM_ENGINEPARTS)
+        return false;
+    if (static_cast<uint16_t>(k.flags) >= 64)
+        return false;
+    int total = 0;
+    for (int i = 0; i < k.partCount; ++i) {
+        const KeyPart &p = k.parts[i];
+        int unit = TypeUnit(p.type);
+        if (unit == 0 || p.start < 0 || p.length < 0 || p.length % unit != 0)
+            return false;
+        if (recordLength != 0 && p.start + p.length > recordLength)
+            return false;
+        total += p.length;
+    }
+    return total <= ISAM_MAXKEYLEN;
+}
+
+void LoadKeyDescriptions(IsamFile *f) {
+    f->indexes.clear();
+    f->indexCount = 0;
+    f->state &= ~kNoPrimary;
+    const int n = f->nodeSize;
+    uint32_t node = f->firstKeyNode;
+    bool first = true;
+    for (uint32_t hops = 0; node != 0; ++hops) {
+        if (node < 2 || node > f->nodeList.last || hops > f->nodeList.last)
+            Fail(f, EBADFILE, 0);
+        NodeBuffer *b = GetNode(f, node);
+        const uint8_t *p = b->bytes.data();
+        const int used = static_cast<int>(Load(p, 2));
+        if (used < 6 || used > n - 4)
+            Fail(f, EBADFILE, 0);
+        int at = 6;
+        while (at < used) {
+            if (at + 7 > used)
+                Fail(f, EBADFILE, 0);
+            const int length = static_cast<int>(Load(p + at, 2));
+            if (length < 7 || at + length > used)
+                Fail(f, EBADFILE, 0);
+            KeyDescription k{};
+            const uint32_t root = Load(p + at + 2, 4);
+            k.flags = static_cast<int16_t>(p[at + 6] * 2);
+            const int partSize = (k.flags & NULLKEY) ? 6 : 5;
+            if ((length - 7) % partSize != 0)
+                Fail(f, EBADFILE, 0);
+            const int parts = (length - 7) / partSize;
+            if (parts > ISAM_ENGINEPARTS)
+                Fail(f, EBADKEY, 0);
+            k.partCount = static_cast<int16_t>(parts);
+            for (int i = 0; i < parts; ++i) {
+                const uint8_t *q = p + at + 7 + i * partSize;
+                uint32_t len = Load(q, 2);
+                if (i == 0 && (len & 0x8000)) {
+                    k.flags |= ISDUPS;
+                    len &= 0x7FFF;
+                }
+                k.parts[i].length = static_cast<int16_t>(len);
+                k.parts[i].start = static_cast<int16_t>(Load(q + 2, 2));
+                k.parts[i].type = static_cast<int16_t>(Load(q + 4, partSize - 4));
+            }
+            if (!KeyDescriptionValid(k, f->recordLength))
+                Fail(f, EBADKEY, 0);
+            if (parts == 0) {
+                if (!first)
+                    Fail(f, EBADFILE, 0);
+                f->state |= kNoPrimary;
+            } else {
+                if (root < 2 || root > f->nodeList.last)
+                    Fail(f, EBADFILE, 0);
+                AddIndexCursor(f, k, root);
+            }
+            first = false;
+            at += length;
+        }
+        node = Load(p + 2, 4);
+    }
+}
+
+void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
+    const int n = f->nodeSize;
+    const int length = EntryLength(k);
+    NodeBuffer *last = nullptr;
+    uint32_t node = f->firstKeyNode;
+    for (uint32_t hops = 0; node != 0; ++hops) {
+        if (node < 2 || node > f->nodeList.last || hops > f->nodeList.last)
+            Fail(f, EBADFILE, 0);
+        last = GetNode(f, node);
+        node = Load(last->bytes.data() + 2, 4);
+    }
+    int at = last ? static_cast<int>(Load(last->bytes.data(), 2)) : 0;
+    if (!last || at + length > n - 4) {
+        uint32_t fresh = AllocateNumber(f, f->nodeList);
+        if (last) {
+            Store(last->bytes.data() + 2, 4, fresh);
+            MarkChanged(last);
+        } else {
+            f->firstKeyNode = fresh;
+        }
+        last = NewNode(f, fresh);
+        last->bytes[n - 3] = 0xFF;
+        last->bytes[n - 2] = 0xFE;
+        at = 6;
+    }
+    uint8_t *p = last->bytes.data();
+    Store(p + at, 2, static_cast<uint32_t>(length));
+    uint32_t root = 0;
+    if (k.partCount > 0) {
+        root = AllocateNumber(f, f->nodeList);
+        Store(p + at + 2, 4, root);
+        p[at + 6] = static_cast<uint8_t>((k.flags & 0xFF) >> 1);
+    }
+    const int partSize = (k.flags & NULLKEY) ? 6 : 5;
+    for (int i = 0; i < k.partCount; ++i) {
+        uint8_t *q = p + at + 7 + i * partSize;
+        uint32_t len = static_cast<uint16_t>(k.parts[i].length);
+        if (i == 0 && (k.flags & ISDUPS))
+            len |= 0x8000;
+        Store(q, 2, len);
+        Store(q + 2, 2, static_cast<uint16_t>(k.parts[i].start));
+        Store(q + 4, partSize - 4, static_cast<uint16_t>(k.parts[i].type));
+    }
+    Store(p, 2, static_cast<uint32_t>(at + length));
+    MarkChanged(last);
+    if (k.partCount > 0) {
+        NodeBuffer *r = NewNode(f, root);
+        Store(r->bytes.data(), 2, 2);
+        AddIndexCursor(f, k, root);
+    } else {
+        f->state |= kNoPrimary;
+    }
+    WriteEntryCount(f);
+}
+
+int FindIndex(IsamFile *f, const KeyDescription &k) {
+    if (k.partCount == 0)
+        return f->indexCount;
+    for (int i = f->indexCount; i-- > 0;) {
+        const KeyDescription &d = f->indexes[i]->desc;
+        if (d.partCount != k.partCount || ((d.flags ^ k.flags) & NULLKEY))
+            continue;
+        bool same = true;
+        for (int p = 0; p < k.partCount && same; ++p)
+            same = d.parts[p].start == k.parts[p].start && d.parts[p].length == k.parts[p].length &&
+                   d.parts[p].type == k.parts[p].type;
+        if (same)
+            return i;
+    }
+    return -1;
+}
+
+IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root) {
+    if (f->indexCount >= kMaxIndexes)
+        Fail(f, EBADKEY, 0);
+    auto c = std::make_unique<IndexCursor>();
+    c->desc = k;
+    int length = 0;
+    for (int i = 0; i < k.partCount; ++i)
+        length += k.parts[i].length;
+    for (int i = k.partCount; i < ISAM_MAXPARTS; ++i)
+        c->desc.parts[i] = KeyPart{};
+    c->desc.keyLength = static_cast<int16_t>(length);
+    c->desc.rootNode = static_cast<int32_t>(root);
+    c->keyLength = length;
+    c->dupWidth = (k.flags & ISDUPS) ? f->dupWidth : 0;
+    c->entrySize = length + c->dupWidth + 4 + ((k.flags & LCOMPRESS) ? 1 : 0) +
+                   ((k.flags & TCOMPRESS) ? 1 : 0);
+    c->startLength = c->compareLength = length;
+    c->root = root;
+    c->path.assign(1, PathStep{root, -1});
+    f->indexes.push_back(std::move(c));
+    return f->indexes[f->indexCount++].get();
+}
+
+} // namespace isam

@@ -1,0 +1,99 @@
+// Index nodes in memory: reading, writing, the per-file node cache and the cursors' paths.
+#include "store/isam/IsamFile.h"
+
+namespace isam {
+
+NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
+    auto it = f->nodes.find(n);
+    if (it != f->nodes.end())
+        return it->second.get();
+    if (n < 2 || n > f->nodeList.last)
+        Corrupt(f, "ISIDXIO", __LINE__);
+    auto b = std::make_unique<NodeBuffer>();
+    b->number = n;
+    b->bytes.assign(f->nodeSize, 0);
+    ReadAt(f, kIndexFile, b->bytes.data(), f->nodeSize,
+           static_cast<int64_t>(n - 1) * f->nodeSize);
+    b->state = 1;
+    NodeBuffer *raw = b.get();
+    f->nodes[n] = std::move(b);
+    return raw;
+}
+
+NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
+    if (n < 2 || n > f->nodeList.last)
+        Corrupt(f, "ISIDXIO", __LINE__);
+    auto b = std::make_unique<NodeBuffer>();
+    b->number = n;
+    b->bytes.assign(f->nodeSize, 0);
+    b->state = 2;
+    NodeBuffer *raw = b.get();
+    f->nodes[n] = std::move(b);
+    return raw;
+}
+
+void MarkChanged(NodeBuffer *b) {
+    b->state = 2;
+    b->decoded.reset();
+}
+
+void FlushNodes(IsamFile *f) {
+    for (auto &[n, b] : f->nodes)
+        if (b->state == 2) {
+            WriteAt(f, kIndexFile, b->bytes.data(), f->nodeSize,
+                    static_cast<int64_t>(n - 1) * f->nodeSize);
+            b->state = 1;
+        }
+}
+
+void DropNodes(IsamFile *f, bool all) {
+    if (all) {
+        f->nodes.clear();
+        return;
+    }
+    for (auto it = f->nodes.begin(); it != f->nodes.end();)
+        if (it->second->state == 2)
+            it = f->nodes.erase(it);
+        else
+            ++it;
+}
+
+void TrimNodeCache(IsamFile *f) {
+    if (f->nodes.size() <= 2048)
+        return;
+    for (auto it = f->nodes.begin(); it != f->nodes.end();)
+        if (it->second->state != 2)
+            it = f->nodes.erase(it);
+        else
+            ++it;
+}
+
+void ResetPaths(IsamFile *f) {
+    for (auto &c : f->indexes)
+        c->path.assign(1, PathStep{c->root, -1});
+}
+
+const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
+    NodeBuffer *b = GetNode(f, n);
+    if (!b->decoded) {
+        auto e = std::make_unique<Entries>();
+        DecodeNode(f, c, *b, *e);
+        b->decoded = std::move(e);
+    }
+    return *b->decoded;
+}
+
+void Entries::insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr) {
+    keys.insert(keys.begin() + static_cast<ptrdiff_t>(i) * keyLength, k, k + keyLength);
+    dups.insert(dups.begin() + i, dup);
+    ptrs.insert(ptrs.begin() + i, ptr);
+}
+
+void Entries::erase(int i) {
+    auto at = keys.begin() + static_cast<ptrdiff_t>(i) * keyLength;
+    keys.erase(at, at + keyLength);
+    dups.erase(dups.begin() + i);
+    ptrs.erase(ptrs.begin() + i);
+}
+
+} // namespace isam

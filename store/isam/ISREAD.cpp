@@ -1,0 +1,641 @@
+// Walking the B-trees, positioning in an index or in record-number order, and the read calls.
+#include "store/isam/ISENTRY.h"
+
+#include <cstring>
+
+namespace isam {
+namespace {
+
+enum How { kFirst, kLast, kNext, kPrev };
+
+int Level(IsamFile *f, IndexCursor &c) { return NodeEntries(f, c, c.path.back().node).level; }
+
+bool NodeStep(IsamFile *f, IndexCursor &c, How how) {
+    PathStep &s = c.path.back();
+    const int n = NodeEntries(f, c, s.node).count();
+    int t;
+    switch (how) {
+    case kFirst: t = 0; break;
+    case kLast: t = n - 1; break;
+    case kNext: t = s.index < 0 ? 0 : s.index + 1; break;
+    default: t = s.index <= 0 ? -1 : s.index - 1; break;
+    }
+    if (t < 0 || t >= n)
+        return false;
+    s.index = t;
+    return true;
+}
+
+void PushChild(IsamFile *f, IndexCursor &c) {
+    const PathStep s = c.path.back();
+    const Entries &e = NodeEntries(f, c, s.node);
+    if (s.index < 0 || s.index >= e.count() || e.level == 0 || c.path.size() >= kMaxDepth)
+        Corrupt(f, "ISPATH", __LINE__);
+    const int level = e.level;
+    const uint32_t child = e.ptrs[s.index];
+    if (child == 0)
+        Corrupt(f, "ISPATH", __LINE__);
+    for (const PathStep &p : c.path)
+        if (p.node == child)
+            Corrupt(f, "ISPATH", __LINE__);
+    const Entries &ce = NodeEntries(f, c, child);
+    if (ce.level != level - 1 || ce.count() == 0)
+        Corrupt(f, "ISPATH", __LINE__);
+    c.path.push_back(PathStep{child, -1});
+}
+
+void PopToRoot(IndexCursor &c) {
+    c.path.resize(1);
+    c.path[0].node = c.root;
+}
+
+void DescendEdge(IsamFile *f, IndexCursor &c, How how) {
+    while (Level(f, c) > 0) {
+        PushChild(f, c);
+        if (!NodeStep(f, c, how))
+            Corrupt(f, "ISPATH", __LINE__);
+    }
+}
+
+// The plain search of a node is binary, the compressed one linear; both find the first entry
+// not below the key (atLeast) or above it.
+bool NodeSearch(IsamFile *f, IndexCursor &c, const uint8_t *key, bool above) {
+    PathStep &s = c.path.back();
+    const Entries &e = NodeEntries(f, c, s.node);
+    const int n = e.count();
+    if (n == 0) {
+        s.index = -1;
+        return false;
+    }
+    auto cmp = [&](int i) { return CompareKeys(c, key, e.key(i)); };
+    if (c.compressed()) {
+        for (int i = 0; i < n; ++i) {
+            int r = cmp(i);
+            if (above ? r < 0 : r <= 0) {
+                s.index = i;
+                return true;
+            }
+        }
+        s.index = n - 1;
+        return false;
+    }
+    int hi = n - 1, lo = 0;
+    if (!above) {
+        if (cmp(hi) > 0) {
+            s.index = hi;
+            return false;
+        }
+        while (hi - lo > 1) {
+            int mid = lo + (hi - lo) / 2;
+            if (cmp(mid) <= 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (cmp(lo) > 0) {
+            s.index = hi;
+            return cmp(hi) <= 0;
+        }
+        s.index = lo;
+        return true;
+    }
+    if (cmp(hi) >= 0) {
+        s.index = hi;
+        return false;
+    }
+    int mid, r;
+    for (;;) {
+        mid = lo + (hi - lo) / 2;
+        r = cmp(mid);
+        if (hi - lo < 2)
+            break;
+        if (r < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (r < 0) {
+        s.index = mid;
+        return true;
+    }
+    s.index = hi;
+    return mid == hi ? false : cmp(hi) < 0;
+}
+
+bool TreeSearch(IsamFile *f, IndexCursor &c, const uint8_t *key, bool above) {
+    PopToRoot(c);
+    if (IndexEmpty(f, c))
+        return false;
+    bool found = NodeSearch(f, c, key, above);
+    while (Level(f, c) > 0) {
+        PushChild(f, c);
+        found = NodeSearch(f, c, key, above);
+    }
+    return found ? true : TreeNext(f, c);
+}
+
+bool SearchCurrent(IsamFile *f, IndexCursor &c) {
+    PopToRoot(c);
+    if (IndexEmpty(f, c))
+        return false;
+    auto skipLower = [&]() {
+        const uint8_t *k;
+        uint32_t dup, ptr;
+        while (PathEntry(f, c, &k, &dup, &ptr) && KeysEqual(c, k, c.currentKey) &&
+               dup < c.currentDup)
+            if (!NodeStep(f, c, kNext))
+                break;
+    };
+    bool found = NodeSearch(f, c, c.currentKey, false);
+    skipLower();
+    while (Level(f, c) > 0) {
+        PushChild(f, c);
+        found = NodeSearch(f, c, c.currentKey, false);
+        skipLower();
+    }
+    return found ? true : TreeNext(f, c);
+}
+
+void SetCurrentFromPath(IsamFile *f, IndexCursor &c) {
+    const uint8_t *k;
+    uint32_t dup, ptr;
+    if (!PathEntry(f, c, &k, &dup, &ptr))
+        Corrupt(f, "ISPATH", __LINE__);
+    std::memcpy(c.currentKey, k, c.keyLength);
+    c.currentRecord = static_cast<int32_t>(ptr);
+    c.currentDup = dup;
+    f->recnum = static_cast<int32_t>(ptr);
+}
+
+bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mode) {
+    if (IndexEmpty(f, c))
+        return false;
+    bool found = false;
+    switch (mode) {
+    case ISFIRST: found = TreeFirst(f, c); break;
+    case ISLAST: found = TreeLast(f, c); break;
+    case ISNEXT:
+    case ISPREV:
+    case ISCURR: {
+        if (f->hasData() && c.currentRecord == 0)
+            return false;
+        Refind r = RefindCurrent(f, c);
+        if (mode == ISNEXT)
+            found = r == Refind::Failed ? false : r == Refind::Exact ? TreeNext(f, c) : true;
+        else if (mode == ISPREV)
+            found = r == Refind::Failed ? TreeLast(f, c) : TreePrevious(f, c);
+        else
+            found = r != Refind::Failed;
+        break;
+    }
+    default: {
+        if (!record)
+            Fail(f, EBADARG, 0);
+        BuildKey(c, c.currentKey, record);
+        if (mode == ISGREAT)
+            found = TreeSearchAbove(f, c, c.currentKey);
+        else if (mode == ISEQUAL)
+            found = TreeSearchEqual(f, c, c.currentKey);
+        else
+            found = TreeSearchAtLeast(f, c, c.currentKey);
+        break;
+    }
+    }
+    if (found)
+        SetCurrentFromPath(f, c);
+    return found;
+}
+
+bool PositionByNumber(IsamFile *f, int mode) {
+    const int64_t L = f->recordList.last;
+    const int64_t c = f->currentNumber;
+    if (L == 0 || !f->hasData())
+        return false;
+    int64_t n, step;
+    switch (mode) {
+    case ISFIRST: n = 1, step = 1; break;
+    case ISLAST: n = L, step = -1; break;
+    case ISNEXT: n = c + 1, step = 1; break;
+    case ISPREV: n = c - 1, step = -1; break;
+    case ISCURR: n = c, step = 1; break;
+    case ISEQUAL: n = f->recnum, step = 0; break;
+    case ISGREAT: n = c + 1, step = 1; break;
+    default: n = c, step = 1; break;
+    }
+    for (; n >= 1 && n <= L; n += step) {
+        if (!SlotIsDeleted(f, static_cast<int32_t>(n))) {
+            ReadSlot(f, nullptr, static_cast<int32_t>(n));
+            f->currentNumber = static_cast<int32_t>(n);
+            f->recnum = static_cast<int32_t>(n);
+            return true;
+        }
+        if (step == 0)
+            break;
+    }
+    return false;
+}
+
+IndexCursor *CurrentCursor(IsamFile *f) {
+    return f->currentIndex < f->indexCount ? f->indexes[f->currentIndex].get() : nullptr;
+}
+
+void ReadBody(IsamFile *f, char *record, int mode) {
+    TakeAccessLock(f, false);
+    Refresh(f);
+    int lockBits = mode & 0xFF00;
+    const int rmode = mode & 0xFF;
+    if (mode < 0 || rmode > ISGTEQ)
+        Fail(f, EBADARG, 0);
+    if (lockBits && !f->hasData())
+        Fail(f, EBADARG, 0);
+    if (f->lockMode() == ISAUTOLOCK) {
+        ReleaseRecordLocks(f);
+        lockBits = ISLOCK | ISWAIT;
+    }
+    IndexCursor *c = CurrentCursor(f);
+    if (c)
+        c->compareLength = rmode >= ISEQUAL ? c->startLength : c->keyLength;
+    int eff = rmode;
+    if ((rmode == ISNEXT && (f->state & kBeforeCurrent)) ||
+        (rmode == ISPREV && (f->state & kAfterCurrent)))
+        eff = ISCURR;
+    if (c && c->currentRecord == 0) {
+        if (rmode == ISNEXT && (f->state & kBeforeCurrent))
+            eff = ISFIRST;
+        else if (rmode == ISPREV && (f->state & kAfterCurrent))
+            eff = ISLAST;
+    }
+    bool lockFailed = false;
+    for (;;) {
+        if (!Position(f, reinterpret_cast<const uint8_t *>(record), eff)) {
+            if (rmode == ISNEXT)
+                f->state |= kAfterCurrent;
+            if (rmode == ISPREV)
+                f->state |= kBeforeCurrent;
+            Fail(f, rmode <= ISPREV ? EENDFILE : rmode == ISCURR ? ENOCURR : ENOREC, 0);
+        }
+        if (!lockBits)
+            break;
+        const int32_t n = f->recnum;
+        const bool heldBefore = RecordHeld(f, n);
+        RecordLock r = LockRecord(f, n, false);
+        if (r == RecordLock::Granted) {
+            if (!(lockBits & ISLOCK) && !heldBefore)
+                UnlockRecord(f, n);
+            break;
+        }
+        if (r == RecordLock::Refused && (lockBits & ISWAIT)) {
+            ReleaseAccessLock(f);
+            LockRecord(f, n, true);
+            UnlockRecord(f, n);
+            TakeAccessLock(f, false);
+            Refresh(f);
+            if (eff == ISNEXT || eff == ISPREV)
+                eff = ISCURR;
+            continue;
+        }
+        lockFailed = true;
+        break;
+    }
+    f->state &= ~(kBeforeCurrent | kAfterCurrent | kNoCurrent);
+    if (!f->hasData()) {
+        if (f->indexCount > 0)
+            ScatterKey(*f->indexes[0], reinterpret_cast<uint8_t *>(record), nullptr);
+    } else if (c) {
+        ReadSlot(f, reinterpret_cast<uint8_t *>(record), f->recnum);
+    } else {
+        std::memcpy(record, f->recordBuffer.data(), f->recordLength);
+    }
+    if (f->mode & ISMASKED)
+        f->mask = static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4));
+    if (lockFailed)
+        Fail(f, ELOCKED, 0);
+    ReleaseAccessLock(f);
+}
+
+void SetRecnumBody(IsamFile *f, int32_t n) {
+    TakeAccessLock(f, false);
+    Refresh(f);
+    if (f->lockMode() == ISAUTOLOCK)
+        ReleaseRecordLocks(f);
+    if (!f->hasData())
+        Fail(f, EBADARG, 0);
+    if (!FindRecordInIndex(f, n))
+        Fail(f, ENOREC, 0);
+    ReleaseAccessLock(f);
+}
+
+} // namespace
+
+bool IndexEmpty(IsamFile *f, IndexCursor &c) { return NodeEntries(f, c, c.root).count() == 0; }
+
+bool PathEntry(IsamFile *f, IndexCursor &c, const uint8_t **key, uint32_t *dup, uint32_t *ptr) {
+    const PathStep &s = c.path.back();
+    const Entries &e = NodeEntries(f, c, s.node);
+    if (s.index < 0 || s.index >= e.count())
+        return false;
+    *key = e.key(s.index);
+    *dup = e.dups[s.index];
+    *ptr = e.ptrs[s.index];
+    return true;
+}
+
+bool TreeFirst(IsamFile *f, IndexCursor &c) {
+    PopToRoot(c);
+    if (!NodeStep(f, c, kFirst))
+        return false;
+    DescendEdge(f, c, kFirst);
+    return true;
+}
+
+bool TreeLast(IsamFile *f, IndexCursor &c) {
+    PopToRoot(c);
+    if (!NodeStep(f, c, kLast))
+        return false;
+    DescendEdge(f, c, kLast);
+    return true;
+}
+
+bool TreeNext(IsamFile *f, IndexCursor &c) {
+    if (NodeStep(f, c, kNext))
+        return true;
+    while (c.path.size() > 1) {
+        c.path.pop_back();
+        if (NodeStep(f, c, kNext)) {
+            DescendEdge(f, c, kFirst);
+            return true;
+        }
+    }
+    if (c.path.back().index >= 0)
+        DescendEdge(f, c, kLast);
+    return false;
+}
+
+bool TreePrevious(IsamFile *f, IndexCursor &c) {
+    if (NodeStep(f, c, kPrev))
+        return true;
+    while (c.path.size() > 1) {
+        c.path.pop_back();
+        if (NodeStep(f, c, kPrev)) {
+            DescendEdge(f, c, kLast);
+            return true;
+        }
+    }
+    if (c.path.back().index >= 0)
+        DescendEdge(f, c, kFirst);
+    return false;
+}
+
+bool TreeSearchAtLeast(IsamFile *f, IndexCursor &c, const uint8_t *key) {
+    return TreeSearch(f, c, key, false);
+}
+
+bool TreeSearchAbove(IsamFile *f, IndexCursor &c, const uint8_t *key) {
+    return TreeSearch(f, c, key, true);
+}
+
+bool TreeSearchEqual(IsamFile *f, IndexCursor &c, const uint8_t *key) {
+    bool found = TreeSearchAtLeast(f, c, key);
+    while (found) {
+        const uint8_t *k;
+        uint32_t dup, ptr;
+        if (!PathEntry(f, c, &k, &dup, &ptr))
+            return false;
+        if (KeysEqual(c, key, k))
+            return true;
+        if (!KeysTie(c, key, k))
+            return false;
+        found = TreeNext(f, c);
+    }
+    return false;
+}
+
+Refind RefindCurrent(IsamFile *f, IndexCursor &c) {
+    auto isCurrent = [&](const uint8_t *k, uint32_t dup, uint32_t ptr) {
+        return static_cast<int32_t>(ptr) == c.currentRecord && dup == c.currentDup &&
+               (f->hasData() || KeysEqual(c, k, c.currentKey));
+    };
+    const uint8_t *k;
+    uint32_t dup, ptr;
+    if (Level(f, c) == 0 && PathEntry(f, c, &k, &dup, &ptr) && isCurrent(k, dup, ptr))
+        return Refind::Exact;
+    if (!SearchCurrent(f, c))
+        return Refind::Failed;
+    if (c.dupWidth) {
+        while (PathEntry(f, c, &k, &dup, &ptr) && !isCurrent(k, dup, ptr) &&
+               KeysEqual(c, k, c.currentKey) && dup < c.currentDup)
+            if (!TreeNext(f, c))
+                return Refind::Failed;
+    }
+    if (!PathEntry(f, c, &k, &dup, &ptr))
+        return Refind::Failed;
+    return isCurrent(k, dup, ptr) ? Refind::Exact : Refind::Moved;
+}
+
+void PositionAfterOpen(IsamFile *f) {
+    if (f->state & kNoPrimary) {
+        f->currentIndex = f->indexCount;
+        f->currentNumber = 1;
+        f->recnum = 1;
+        return;
+    }
+    f->currentIndex = 0;
+    IndexCursor &c = *f->indexes[0];
+    if (!IndexEmpty(f, c) && TreeFirst(f, c)) {
+        const uint8_t *k;
+        uint32_t dup, ptr;
+        PathEntry(f, c, &k, &dup, &ptr);
+        std::memcpy(c.currentKey, k, c.keyLength);
+        c.currentRecord = static_cast<int32_t>(ptr);
+        c.currentDup = dup;
+    }
+}
+
+int32_t CurrentRecordNumber(IsamFile *f) {
+    IndexCursor *c = CurrentCursor(f);
+    return c ? c->currentRecord : f->currentNumber;
+}
+
+bool Position(IsamFile *f, const uint8_t *record, int mode) {
+    IndexCursor *c = CurrentCursor(f);
+    return c ? PositionInIndex(f, *c, record, mode) : PositionByNumber(f, mode);
+}
+
+bool FindRecordInIndex(IsamFile *f, int32_t n) {
+    if (n < 1 || static_cast<uint32_t>(n) > f->recordList.last)
+        return false;
+    IndexCursor *c = CurrentCursor(f);
+    if (!c) {
+        f->recnum = n;
+        return PositionByNumber(f, ISEQUAL);
+    }
+    ReadSlot(f, nullptr, n);
+    c->compareLength = c->keyLength;
+    uint8_t key[ISAM_MAXKEYLEN];
+    BuildKey(*c, key, f->recordBuffer.data());
+    if (IndexEmpty(f, *c))
+        return false;
+    bool found = TreeSearchAtLeast(f, *c, key);
+    while (found) {
+        const uint8_t *k;
+        uint32_t dup, ptr;
+        if (!PathEntry(f, *c, &k, &dup, &ptr))
+            return false;
+        const bool equal = KeysEqual(*c, key, k);
+        if (equal && static_cast<int32_t>(ptr) == n) {
+            SetCurrentFromPath(f, *c);
+            return true;
+        }
+        if (!equal && !KeysTie(*c, key, k))
+            return false;
+        if (equal && !c->dupWidth)
+            return false;
+        found = TreeNext(f, *c);
+    }
+    return false;
+}
+
+int ReadCall(int fileNumber, char *record, int mode) {
+    return RunCall(fileNumber, kOpRead, [&](IsamFile *f) { ReadBody(f, record, mode); });
+}
+
+} // namespace isam
+
+using namespace isam;
+
+extern "C" {
+
+int isread(int fileNumber, char *record, int mode) {
+    IsamFile *f = LookupFile(fileNumber);
+    if (!f || !f->filter)
+        return ReadCall(fileNumber, record, mode);
+    int result = ReadCall(fileNumber, record, mode);
+    while (result == 0 && !f->filter(fileNumber, record, mode)) {
+        if (iserrno != 0) {
+            f->errnum = iserrno;
+            CopyStatusOut(f);
+            return -1;
+        }
+        int next;
+        switch (mode & 0xFF) {
+        case ISFIRST:
+        case ISNEXT: next = ISNEXT; break;
+        case ISLAST:
+        case ISPREV: next = ISPREV; break;
+        case ISGREAT:
+        case ISGTEQ: next = ISGREAT; break;
+        default: next = -1; break;
+        }
+        if (next < 0) {
+            f->errnum = ENOREC;
+            CopyStatusOut(f);
+            return -1;
+        }
+        result = ReadCall(fileNumber, record, next | (mode & 0xFF00));
+    }
+    return result;
+}
+
+int isstart(int fileNumber, KeyDescription *key, int keyLength, char *record, int mode) {
+    return RunCall(fileNumber, kOpRead, [&](IsamFile *f) {
+        TakeAccessLock(f, false);
+        Refresh(f);
+        if (mode < 0 || mode > ISGTEQ)
+            Fail(f, EBADARG, 0);
+        if (f->lockMode() == ISAUTOLOCK)
+            ReleaseRecordLocks(f);
+        if (key) {
+            int index = FindIndex(f, *key);
+            if (index < 0)
+                Fail(f, EBADKEY, 0);
+            if (index < f->indexCount) {
+                IndexCursor &c = *f->indexes[index];
+                if (keyLength < 0 || keyLength > c.keyLength)
+                    Fail(f, EBADARG, 0);
+                c.startLength = c.compareLength = keyLength ? keyLength : c.keyLength;
+            }
+            f->currentIndex = index;
+            if (mode == ISNEXT || mode == ISPREV || mode == ISCURR)
+                FindRecordInIndex(f, CurrentRecordNumber(f));
+        } else if (IndexCursor *c = CurrentCursor(f)) {
+            c->compareLength = mode >= ISEQUAL ? c->startLength : c->keyLength;
+        }
+        int eff = mode;
+        if ((mode == ISNEXT && (f->state & kBeforeCurrent)) ||
+            (mode == ISPREV && (f->state & kAfterCurrent)))
+            eff = ISCURR;
+        if (!Position(f, reinterpret_cast<const uint8_t *>(record), eff)) {
+            if (mode == ISNEXT || mode == ISPREV)
+                Fail(f, EENDFILE, 0);
+            if (mode == ISCURR)
+                Fail(f, ENOCURR, 0);
+            if (mode >= ISEQUAL)
+                Fail(f, ENOREC, 0);
+        }
+        f->state &= ~(kBeforeCurrent | kAfterCurrent | kNoCurrent);
+        if (mode == ISFIRST)
+            f->state |= kBeforeCurrent | kNoCurrent;
+        else if (mode == ISLAST)
+            f->state |= kBeforeCurrent | kAfterCurrent | kNoCurrent;
+        else if (mode != ISNEXT)
+            f->state |= kBeforeCurrent;
+        ReleaseAccessLock(f);
+    });
+}
+
+int isreadrec(int fileNumber, char *record, int32_t recordNumber) {
+    return RunCall(fileNumber, kOpRead, [&](IsamFile *f) {
+        if (!f->hasData() || recordNumber < 1 ||
+            static_cast<uint32_t>(recordNumber) > f->recordList.last)
+            Fail(f, EBADARG, 0);
+        ReadSlot(f, reinterpret_cast<uint8_t *>(record), recordNumber);
+        if (f->recordBuffer[f->recordLength] == 0)
+            Fail(f, ENOREC, 0);
+        if (f->mode & ISMASKED)
+            f->mask = static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4));
+    });
+}
+
+int issetrecnum(int fileNumber, int32_t recordNumber) {
+    return RunCall(fileNumber, kOpControl, [&](IsamFile *f) { SetRecnumBody(f, recordNumber); });
+}
+
+int isselectindex(int fileNumber, int indexNumber, int keepCurrent) {
+    int r = RunCall(fileNumber, kOpRead, [&](IsamFile *f) {
+        if (indexNumber < 0 || indexNumber > f->indexCount)
+            Fail(f, EBADKEY, 0);
+        f->currentIndex = indexNumber == 0 ? f->indexCount : indexNumber - 1;
+    });
+    if (r == 0 && keepCurrent)
+        r = issetrecnum(fileNumber, isrecnum);
+    return r;
+}
+
+int isselectat(int fileNumber, int indexNumber, int32_t recordNumber) {
+    int r = isselectindex(fileNumber, indexNumber, 0);
+    if (r == 0 && recordNumber != 0)
+        r = issetrecnum(fileNumber, recordNumber);
+    return r;
+}
+
+int isgetcurrent(int fileNumber, int *indexNumber, int32_t *recordNumber) {
+    IsamFile *f = LookupFile(fileNumber);
+    if (!f) {
+        iserrno = ENOTOPEN;
+        return -1;
+    }
+    if (indexNumber)
+        *indexNumber = f->currentIndex >= f->indexCount ? 0 : f->currentIndex + 1;
+    if (recordNumber)
+        *recordNumber = f->recnum;
+    return 0;
+}
+
+char *iscurrentkey(int fileNumber) {
+    IsamFile *f = LookupFile(fileNumber);
+    if (!f || f->currentIndex >= f->indexCount)
+        return nullptr;
+    return reinterpret_cast<char *>(f->indexes[f->currentIndex]->currentKey);
+}
+
+} // extern "C"

@@ -1,0 +1,261 @@
+#pragma once
+// Internal state of the record engine: the context of one open, the index cursors, node
+// buffers and free lists, and the operations the call bodies share.
+#include "store/isam/isam.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace isam {
+
+constexpr int kNodeSize = 1024;
+constexpr int kDupWidth = 4;
+constexpr int kMaxIndexes = 16;
+constexpr int kMaxDepth = 40;
+
+// File types of a set
+constexpr int kIndexFile = 1, kDataFile = 2, kLockFile = 7;
+// Error detail offsets
+constexpr int kIoOpen = 16, kIoCreate = 32, kIoSeek = 48, kIoRead = 64, kIoWrite = 80, kIoLock = 96;
+
+// Operation kinds
+enum OpKind { kOpNone = 0, kOpAdmin = 16, kOpControl = 48, kOpRead = 64, kOpWrite = 80 };
+
+// State flags
+enum {
+    kNoPrimary = 0x01,
+    kBeforeCurrent = 0x02,
+    kAfterCurrent = 0x04,
+    kKeepLock = 0x08,
+    kNoReuse = 0x10,
+    kLockCheck = 0x20,
+    kNoCurrent = 0x40
+};
+
+// Lock bits
+enum {
+    kSharedOpen = 0x01,
+    kExclOpen = 0x02,
+    kSharedAccess = 0x04,
+    kExclAccess = 0x08,
+    kWholeFile = 0x20
+};
+
+// Dictionary offsets
+enum {
+    kDictEntries = 8,
+    kDictDupWidth = 11,
+    kDictRecLen = 13,
+    kDictKeyNode = 15,
+    kDictFreeRecords = 25,
+    kDictFreeNodes = 29,
+    kDictLastRecord = 33,
+    kDictLastNode = 37,
+    kDictCounter = 41,
+    kDictUnique = 45,
+    kDictMaxRecLen = 59
+};
+// Dictionary flags word bits
+enum { kFlagMasks = 0x01, kFlagNoReuse = 0x02, kFlagVarLen = 0x04 };
+
+// Thrown by the error exit; caught by the call wrapper.
+struct CallFailed {};
+
+// A B-tree node decoded into its entries.
+struct Entries {
+    int level = 0;
+    int keyLength = 0;
+    std::vector<uint8_t> keys; // count x keyLength
+    std::vector<uint32_t> dups, ptrs;
+    std::vector<int> offsets; // offsets in the node; offsets[count] = used length
+    int count() const { return static_cast<int>(ptrs.size()); }
+    const uint8_t *key(int i) const { return keys.data() + static_cast<size_t>(i) * keyLength; }
+    uint8_t *key(int i) { return keys.data() + static_cast<size_t>(i) * keyLength; }
+    void insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr);
+    void erase(int i);
+};
+
+// One node of the index file in memory.
+struct NodeBuffer {
+    uint32_t number = 0;
+    uint8_t state = 0; // 1 read and unchanged, 2 changed
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
+};
+
+struct PathStep {
+    uint32_t node;
+    int index; // current entry, -1 none
+};
+
+struct IndexCursor {
+    KeyDescription desc{};
+    int keyLength = 0;
+    int dupWidth = 0;
+    int entrySize = 0;
+    int startLength = 0;
+    int compareLength = 0;
+    uint32_t root = 0;
+    std::vector<PathStep> path; // root first, the path node last
+    uint8_t currentKey[ISAM_MAXKEYLEN] = {};
+    int32_t currentRecord = 0;
+    uint32_t currentDup = 0;
+    bool compressed() const { return (desc.flags & (DCOMPRESS | LCOMPRESS | TCOMPRESS)) != 0; }
+};
+
+struct FreeList {
+    uint32_t head = 0;
+    uint32_t last = 0;
+};
+
+// Operating-system files shared by the opens of one base name in a process.
+struct SharedFiles {
+    int idx = -1, dat = -1, lck = -1;
+    int users = 0;
+};
+
+struct IsamFile {
+    std::string name;
+    int32_t mode = 0;
+    int16_t state = 0;
+    int32_t recordLength = 0;
+    int32_t slotSize = 0;
+    int32_t maxRecordLength = 0;
+    int nodeSize = 0;
+    int dupWidth = kDupWidth;
+    int indexCount = 0;
+    int currentIndex = 0;
+    int32_t lockSlot = 0;
+    uint32_t firstKeyNode = 0;
+    uint32_t counter = 0;
+    uint32_t unique = 0;
+    uint16_t dictFlags = 0;
+    int entryCount = 0;
+    std::vector<std::unique_ptr<IndexCursor>> indexes;
+    FreeList nodeList, recordList;
+    std::vector<int32_t> recordLocks;
+    int lockBits = 0;
+    int slot = 0; // file number + 1
+    IsReadFilter filter = nullptr;
+    int32_t mask = 0;
+    std::vector<uint8_t> dict;
+    std::vector<uint8_t> recordBuffer;
+    int opKind = kOpNone;
+    int32_t recnum = 0, reclen = 0, errnum = 0, errio = 0;
+    int32_t currentNumber = 0; // current record of record-number order
+    std::shared_ptr<SharedFiles> files;
+    bool dictRead = false;
+    std::unordered_map<uint32_t, std::unique_ptr<NodeBuffer>> nodes;
+
+    int fd(int type) const;
+    bool hasData() const { return recordLength != 0; }
+    bool exclusive() const { return (mode & ISEXCLLOCK) != 0; }
+    bool readOnly() const { return (mode & 0xF00) == ISREADONLY; }
+    int lockMode() const { return mode & 0xF00; }
+};
+
+// ---- frame (ISENTRY) ----
+[[noreturn]] void Fail(IsamFile *f, int error, int detail = 0);
+[[noreturn]] void Corrupt(IsamFile *f, const char *unit, int line);
+void Report(const char *format, ...);
+void Refresh(IsamFile *f);
+bool RegisterFile(IsamFile *f);
+void UnregisterFile(IsamFile *f);
+IsamFile *LookupFile(int fileNumber);
+std::vector<IsamFile *> OpenFiles();
+void CopyStatusOut(IsamFile *f);
+
+// ---- file layer (ISSYSTEM) ----
+std::string FileName(const std::string &base, int type);
+void CreateFile(IsamFile *f, int type);
+void OpenFile(IsamFile *f, int type);
+void CloseFile(IsamFile *f, int type);
+void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset);
+void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset);
+int64_t FileSize(IsamFile *f, int type);
+void RemoveFile(IsamFile *f, int type, const std::string &base);
+void RenameFile(IsamFile *f, int type, const std::string &oldBase, const std::string &newBase);
+bool FileExists(const std::string &base, int type);
+
+// ---- locks (ISLOCK) ----
+int32_t DrawLockSlot(IsamFile *f);
+bool TakeOpenLock(IsamFile *f, bool exclusive);
+void ReleaseOpenLock(IsamFile *f, bool keepShared);
+void TakeAccessLock(IsamFile *f, bool exclusive);
+void ReleaseAccessLock(IsamFile *f);
+enum class RecordLock { Granted, Refused, OwnProcess };
+RecordLock LockRecord(IsamFile *f, int32_t n, bool wait);
+bool RecordIsFree(IsamFile *f, int32_t n);
+void UnlockRecord(IsamFile *f, int32_t n);
+void ReleaseRecordLocks(IsamFile *f);
+bool RecordHeld(IsamFile *f, int32_t n);
+
+// ---- dictionary and key descriptions (ISDICT) ----
+uint32_t Load(const uint8_t *p, int n);
+void Store(uint8_t *p, int n, uint32_t value);
+void BuildDictionary(IsamFile *f);
+void ReadDictionary(IsamFile *f);
+void WriteDictionary(IsamFile *f);
+void WriteEntryCount(IsamFile *f);
+bool KeyDescriptionValid(const KeyDescription &k, int recordLength);
+void LoadKeyDescriptions(IsamFile *f);
+void AppendKeyDescription(IsamFile *f, const KeyDescription &k);
+int FindIndex(IsamFile *f, const KeyDescription &k);
+IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root);
+
+// ---- keys (ISKEY, ISCOMP) ----
+void BuildKey(const IndexCursor &c, uint8_t *key, const uint8_t *record);
+void ScatterKey(const IndexCursor &c, uint8_t *record, const uint8_t *key);
+int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
+bool KeysEqual(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
+bool KeysTie(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
+bool IsNullKey(const IndexCursor &c, const uint8_t *key);
+int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flags, int keyLength);
+
+// ---- nodes, paths, cache (ISNODE, ISIDXIO, ISPATH) ----
+NodeBuffer *GetNode(IsamFile *f, uint32_t n);
+NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
+void MarkChanged(NodeBuffer *b);
+void FlushNodes(IsamFile *f);
+void DropNodes(IsamFile *f, bool all);
+void TrimNodeCache(IsamFile *f);
+void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries &out);
+bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer *b);
+void ResetPaths(IsamFile *f);
+const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n);
+
+// ---- tree walking and reading (ISREAD) ----
+bool TreeFirst(IsamFile *f, IndexCursor &c);
+bool TreeLast(IsamFile *f, IndexCursor &c);
+bool TreeNext(IsamFile *f, IndexCursor &c);
+bool TreePrevious(IsamFile *f, IndexCursor &c);
+bool TreeSearchAtLeast(IsamFile *f, IndexCursor &c, const uint8_t *key);
+bool TreeSearchAbove(IsamFile *f, IndexCursor &c, const uint8_t *key);
+bool TreeSearchEqual(IsamFile *f, IndexCursor &c, const uint8_t *key);
+bool PathEntry(IsamFile *f, IndexCursor &c, const uint8_t **key, uint32_t *dup, uint32_t *ptr);
+bool IndexEmpty(IsamFile *f, IndexCursor &c);
+void PositionAfterOpen(IsamFile *f);
+int32_t CurrentRecordNumber(IsamFile *f);
+bool FindRecordInIndex(IsamFile *f, int32_t n);
+bool Position(IsamFile *f, const uint8_t *record, int mode);
+enum class Refind { Failed, Exact, Moved };
+Refind RefindCurrent(IsamFile *f, IndexCursor &c);
+
+// ---- insertion, removal, free lists (ISGROW, ISFREE) ----
+void AddKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n);
+bool RemoveKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n);
+uint32_t AllocateNumber(IsamFile *f, FreeList &list);
+void FreeNumber(IsamFile *f, FreeList &list, uint32_t n);
+void ClearRecordList(IsamFile *f);
+
+// ---- slots (ISWRITE) ----
+void ReadSlot(IsamFile *f, uint8_t *record, int32_t n);
+void WriteSlot(IsamFile *f, const uint8_t *record, int32_t n);
+bool SlotIsDeleted(IsamFile *f, int32_t n);
+void MarkSlotDeleted(IsamFile *f, int32_t n);
+void FinishWrite(IsamFile *f);
+
+} // namespace isam
