@@ -16,11 +16,14 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     if (p < 0 || p > count)
         Corrupt(f, "ISGROW", __LINE__);
     Entries grown = e;
-    if (e.level > 0 && p < count && CompareKeys(c, grown.key(p), key) < 0) {
-        // The last entry of a higher node may lie below the keys of its subtree.
+    if (e.level > 0 && p < count) {
+        // The last entry of a higher node may lie below the keys of its subtree: it takes the
+        // new key so the node stays ordered. In a compressed node a same-key entry after the
+        // insertion point takes the new key as well, since it stores no key of its own.
+        const bool below = CompareKeys(c, grown.key(p), key) < 0;
         const bool sameKey = c.compressed() && (c.desc.flags & DCOMPRESS) && p > 0 &&
                              std::memcmp(grown.key(p), grown.key(p - 1), c.keyLength) == 0;
-        if (!c.compressed() ? p == count - 1 : !sameKey) {
+        if (!c.compressed() ? (below && p == count - 1) : (below || sameKey)) {
             std::memcpy(grown.key(p), key, c.keyLength);
             if (!c.compressed())
                 grown.dups[p] = dup;
