@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Character format of a rich edit: colour ($00BBGGRR), style bits, font name and size.
+struct TRichAttributes {
+    uint32_t Color = 0;
+    uint8_t Style = 0;
+    std::string Name = "MS Sans Serif";
+    int Size = 8;
+
+    bool operator==(const TRichAttributes &) const = default;
+};
+
+// The text model of a rich edit control: its text, one format per character, a selection and
+// the selection's attributes. Positions count the characters of the text from 0.
+class TRichEdit {
+public:
+    static constexpr uint8_t fsBold = 1;
+    static constexpr uint8_t fsItalic = 2;
+    static constexpr uint8_t fsUnderline = 4;
+    static constexpr uint8_t fsStrikeOut = 8;
+
+    // Reads the format of the selection's first character; writes change every selected
+    // character (nothing while the selection is empty).
+    class TSelAttributes {
+    public:
+        explicit TSelAttributes(TRichEdit &owner) : owner_(owner) {}
+        uint32_t Color() const { return owner_.SelectionFormat().Color; }
+        uint8_t Style() const { return owner_.SelectionFormat().Style; }
+        const std::string &Name() const { return owner_.SelectionFormat().Name; }
+        int Size() const { return owner_.SelectionFormat().Size; }
+        void SetColor(uint32_t color);
+        void SetStyle(uint8_t style);
+        void SetName(std::string_view name);
+        void SetSize(int size);
+
+    private:
+        TRichEdit &owner_;
+    };
+
+    struct Run {
+        size_t Start;
+        size_t Length;
+        TRichAttributes Attributes;
+    };
+
+    TRichEdit() : SelAttributes(*this) {}
+    TRichEdit(const TRichEdit &) = delete;
+    TRichEdit &operator=(const TRichEdit &) = delete;
+
+    // The whole text; every character takes the control's Font; the selection becomes empty at 0.
+    const std::string &Text() const { return text_; }
+    void SetText(std::string_view text);
+
+    // SetSelStart clamps to the text and empties the selection; SetSelLength clamps to the rest.
+    int SelStart() const { return static_cast<int>(selStart_); }
+    void SetSelStart(int start);
+    int SelLength() const { return static_cast<int>(selLength_); }
+    void SetSelLength(int length);
+
+    // Format of one character (the control's Font beyond the text).
+    const TRichAttributes &AttributesAt(size_t position) const;
+    // The text as maximal runs of equal format, in order.
+    std::vector<Run> Runs() const;
+
+    TSelAttributes SelAttributes;
+    TRichAttributes Font; // the control's own font
+    int Tag = 0;
+
+private:
+    const TRichAttributes &SelectionFormat() const { return AttributesAt(selStart_); }
+    template <typename F>
+    void ChangeSelection(F change);
+
+    std::string text_;
+    std::vector<TRichAttributes> formats_;
+    size_t selStart_ = 0;
+    size_t selLength_ = 0;
+};
