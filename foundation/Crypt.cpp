@@ -1,6 +1,7 @@
 #include "foundation/Crypt.h"
 #include "foundation/CheckConstant.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,21 +53,50 @@ bool TCrypt::Reserve(uint32_t length)
 
 void TCrypt::Reverse(const void *bytes, uint32_t length)
 {
-    // Work on a copy: the input may be our own buffer.
     const unsigned char *in = static_cast<const unsigned char *>(bytes);
-    std::vector<unsigned char> copy(in, in + length);
-    for (uint32_t i = 0; i < length; ++i)
-        buffer_[length - 1 - i] = static_cast<char>(copy[i]);
-    buffer_[length] = '\0';
+    unsigned char *out = reinterpret_cast<unsigned char *>(buffer_);
+    std::vector<unsigned char> copy;
+    if (in < out + capacity_ + 1 && out < in + length) { // the input may be our own buffer
+        copy.assign(in, in + length);
+        in = copy.data();
+    }
+    // Eight bytes at a time, each word byte-swapped, from both ends.
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word = __builtin_bswap64(word);
+        std::memcpy(out + length - 8 - i, &word, 8);
+    }
+    for (; i < length; ++i)
+        out[length - 1 - i] = in[i];
+    out[length] = '\0';
 }
 
 void TCrypt::XorDigits(uint32_t length)
 {
+    // The digits repeated over k words of eight bytes (a whole number of periods), so that the
+    // bytes are combined a word at a time.
     unsigned char digits[16];
-    int k = KeyDigits(key_, digits);
-    for (uint32_t i = 0; i < length; ++i)
-        buffer_[i] = static_cast<char>(static_cast<unsigned char>(buffer_[i]) ^ digits[i % k]);
-    buffer_[length] = '\0';
+    const uint32_t k = static_cast<uint32_t>(KeyDigits(key_, digits));
+    unsigned char pattern[8 * 16];
+    for (uint32_t i = 0; i < 8 * k; ++i)
+        pattern[i] = digits[i % k];
+    uint64_t words[16];
+    std::memcpy(words, pattern, 8 * k);
+    unsigned char *out = reinterpret_cast<unsigned char *>(buffer_);
+    uint32_t i = 0;
+    for (uint32_t w = 0; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, out + i, 8);
+        word ^= words[w];
+        std::memcpy(out + i, &word, 8);
+        if (++w == k)
+            w = 0;
+    }
+    for (; i < length; ++i)
+        out[i] ^= digits[i % k];
+    out[length] = '\0';
 }
 
 const char *TCrypt::Unscramble(const void *bytes, uint32_t length)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -272,8 +273,6 @@ bool TMessages::OpenChain(const char *path, int32_t modulus, int depth)
         messageCount = 0;
         delete[] offsets;
         offsets = nullptr;
-        delete checkValues;
-        checkValues = nullptr;
         longestEntry = 0;
     }
     if (longestEntry >= BUFFER_SIZE)
@@ -318,12 +317,11 @@ bool TMessages::ReadIndex()
         return false;
     const uint32_t entries = static_cast<uint32_t>((first - table) / 4);
     offsets = new uint32_t[entries];
-    std::vector<unsigned char> raw(static_cast<size_t>(entries) * 4);
-    if (file->ReadAt(raw.data(), static_cast<int32_t>(raw.size()), 1, static_cast<int32_t>(table), 0) !=
-        static_cast<int32_t>(raw.size()))
+    const int32_t tableBytes = static_cast<int32_t>(entries * 4);
+    if (file->ReadAt(offsets, tableBytes, 1, static_cast<int32_t>(table), 0) != tableBytes)
         return false;
     for (uint32_t i = 0; i < entries; ++i)
-        offsets[i] = GetU32(raw.data() + 4 * i);
+        offsets[i] = GetU32(reinterpret_cast<unsigned char *>(offsets + i));
     const uint32_t n = entries - 1;
     for (uint32_t i = 0; i < n; ++i) {
         if (offsets[i] > offsets[i + 1] || offsets[i + 1] - offsets[i] < catalogue::kEntryFixedPart ||
@@ -334,22 +332,14 @@ bool TMessages::ReadIndex()
     const uint64_t end = offsets[n];
     if (end > size)
         return false;
+    if (size > end && size - end < catalogue::kTrailerHeadSize)
+        return false; // a trailer head cut short
     if (end + catalogue::kTrailerHeadSize <= size) {
         unsigned char trailer[catalogue::kTrailerHeadSize];
         if (file->ReadAt(trailer, sizeof trailer, 1, static_cast<int32_t>(end), 0) == sizeof trailer &&
             GetU32(trailer) == catalogue::kTrailerId &&
             GetU32(trailer + 4) > size - end - catalogue::kTrailerHeadSize)
             return false;
-    }
-    if (n != 0) {
-        // One read of the entries gives every check value.
-        std::vector<unsigned char> body(static_cast<size_t>(end - first));
-        if (file->ReadAt(body.data(), static_cast<int32_t>(body.size()), 1, static_cast<int32_t>(first), 0) !=
-            static_cast<int32_t>(body.size()))
-            return false;
-        checkValues = new TArray<uint32_t>(n);
-        for (uint32_t i = 0; i < n; ++i)
-            checkValues->Insert(static_cast<int32_t>(i), GetU32(body.data() + (offsets[i + 1] - 4 - first)));
     }
     messageCount = n;
     return true;
@@ -366,8 +356,6 @@ void TMessages::Close()
     otherText = nullptr;
     delete[] offsets;
     offsets = nullptr;
-    delete checkValues;
-    checkValues = nullptr;
     if (cacheKeys) {
         UncacheAll();
         delete cacheKeys;
@@ -413,15 +401,16 @@ const char *TMessages::GetRaw(uint32_t n)
         }
         std::memset(textBuffer, 0, length + 1);
         file->ReadAt(textBuffer, static_cast<int32_t>(length), 1, static_cast<int32_t>(offsets[n]), 0);
+        const uint32_t check = GetU32(reinterpret_cast<unsigned char *>(textBuffer) + length - 4);
+        textBuffer[textLength] = '\0';
         const int32_t key = ScrambleKey();
         if (key != 0) {
             TCrypt crypt(key);
             const char *plain = crypt.Unscramble(textBuffer, textLength);
             std::memcpy(textBuffer, plain, textLength);
         }
-        textBuffer[textLength] = '\0';
-        if (checkModulus != 0 && checkValues != nullptr &&
-            HashText(textBuffer, static_cast<uint32_t>(checkModulus)) != checkValues->At(static_cast<int32_t>(n)))
+        if (checkModulus != 0 &&
+            HashText(textBuffer, static_cast<uint32_t>(checkModulus)) != check)
             std::memset(textBuffer, 0xFF, std::strlen(textBuffer));
     }
     if (!(options & OPT_KEEP_CR))
@@ -489,10 +478,10 @@ void TMessages::SetArgFormats(const char *const *table)
 
 void TMessages::FreeTrailerFormats()
 {
-    for (char *&f : trailerFormats) {
-        delete[] f;
+    for (char *&f : trailerFormats)
         f = nullptr;
-    }
+    delete[] trailerBlock_;
+    trailerBlock_ = nullptr;
 }
 
 bool TMessages::FindTrailer(int32_t id)
@@ -517,25 +506,32 @@ void TMessages::LoadArgFormats()
         const uint64_t start = uint64_t(offsets[messageCount]) + catalogue::kTrailerHeadSize;
         const uint64_t room = static_cast<uint64_t>(fileSize_) > start ? static_cast<uint64_t>(fileSize_) - start : 0;
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(trailerLength, room));
-        char *block = new char[length + 1]();
-        file->ReadAt(block, static_cast<int32_t>(length), 1, static_cast<int32_t>(start), 0);
+        char *block = new char[length + 1];
+        const int32_t got = file->ReadAt(block, static_cast<int32_t>(length), 1, static_cast<int32_t>(start), 0);
+        std::memset(block + std::max<int32_t>(got, 0), 0, length + 1 - std::max<int32_t>(got, 0));
         if (ScrambleKey() != 0 && length != 0) {
             TCrypt crypt(ScrambleKey());
             std::memcpy(block, crypt.Unscramble(block, length), length);
         }
-        for (uint32_t i = 0; i < length; ++i)
-            if (block[i] == '\0')
-                block[i] = '#';
-        TArray<char *> pieces(10);
-        const int count = SplitChar(pieces, block, '#');
-        for (int i = 0; i < count; ++i) {
-            char *piece = pieces.At(i);
-            if (i + 1 < count && static_cast<uint32_t>(i) < catalogue::kMaxFormats)
-                trailerFormats[i] = piece;
-            else
-                delete[] piece;
+        // Pieces end at NUL or '#' (empty pieces count, an empty rest does not); every piece
+        // but the last is a format, and only the first 1024 are kept. The formats stay in the
+        // block, each ended by a NUL.
+        uint32_t pieces = 0;
+        uint32_t from = 0;
+        char *starts[catalogue::kMaxFormats + 1];
+        for (uint32_t i = 0; i < length && pieces <= catalogue::kMaxFormats; ++i) {
+            if (block[i] == '\0' || block[i] == '#') {
+                block[i] = '\0';
+                starts[pieces++] = block + from;
+                from = i + 1;
+            }
         }
-        delete[] block;
+        if (pieces <= catalogue::kMaxFormats && from < length)
+            starts[pieces++] = block + from; // a non-empty rest is the last piece
+        const uint32_t formats = pieces > 0 ? std::min(pieces - 1, catalogue::kMaxFormats) : 0;
+        for (uint32_t i = 0; i < formats; ++i)
+            trailerFormats[i] = starts[i];
+        trailerBlock_ = block;
     }
     SetArgFormats(trailerFormats);
 }
@@ -546,7 +542,7 @@ bool TMessages::CheckVersion(int major, int minor)
     const int fileMinor = static_cast<int>(header[0] & 0xFF);
     if (fileMajor == major && fileMinor == minor)
         return true;
-    char caption[NAME_SIZE + 32];
+    char caption[_File<ioBFile>::NAME_SIZE + 32];
     std::snprintf(caption, sizeof caption, "%s %d.%d", file ? file->Name() : "", fileMajor, fileMinor);
     ReportError(caption, platform::ERROR_INVALID_DATA);
     return false;

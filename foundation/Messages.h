@@ -10,7 +10,8 @@
 class TBFile;
 
 // Reader of one numbered message catalogue (see CatalogueFormat.h). It reads the index once,
-// returns each entry on demand (unscrambled and checked), can keep entries in memory, expands
+// returns each entry on demand (unscrambled and compared with the check value stored with it;
+// one positioned read per entry), can keep entries in memory, expands
 // references, placeholders and conversions, and parses markup into spans.
 //
 // Callers read `state` and `messageCount`, and set the scramble key (header[1]), `checkModulus`,
@@ -115,7 +116,6 @@ public:
     uint32_t bufferSize = 0;
     int32_t checkModulus = 0;
     uint8_t options = 0;
-    TArray<uint32_t> *checkValues = nullptr;
     TArray<unsigned int> *cacheKeys = nullptr;
     TArray<char *> cachedTexts{10};
     TArray<unsigned int> spanAttributes{10};
@@ -136,6 +136,7 @@ private:
 
     int64_t fileSize_ = 0;
     uint32_t tableOffset_ = 0;
+    char *trailerBlock_ = nullptr;          // holds the trailer formats
     std::vector<int32_t> cachePosition_;  // message -> position in the cache lists, -1 if none
     std::vector<char *> ownedFonts_;      // font names recorded by the last parse
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,8 @@ ToolResult RunMsgwrite(const std::string &source, const std::string &output,
     ToolResult result;
     std::string input = output + ".txt";
     std::string errors = output + ".err";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ec);
     if (!WriteFileBytes(input, source))
         return result;
     std::string tool = ToolPath("msgwrite");
