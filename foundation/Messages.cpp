@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -306,8 +305,7 @@ bool TMessages::ReadIndex()
     for (int i = 0; i < 6; ++i)
         header[i] = GetU32(head + 4 * i);
     const uint64_t size = static_cast<uint64_t>(fileSize_);
-    tableOffset_ = header[0] >> 16;
-    const uint64_t table = tableOffset_;
+    const uint64_t table = header[0] >> 16;
     unsigned char word[4];
     if (table < catalogue::kHeaderSize || table + 4 > size ||
         file->ReadAt(word, 4, 1, static_cast<int32_t>(table), 0) != 4)

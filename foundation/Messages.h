@@ -135,7 +135,6 @@ private:
     const char *BaseName(char *buffer) const;
 
     int64_t fileSize_ = 0;
-    uint32_t tableOffset_ = 0;
     char *trailerBlock_ = nullptr;          // holds the trailer formats
     std::vector<int32_t> cachePosition_;  // message -> position in the cache lists, -1 if none
     std::vector<char *> ownedFonts_;      // font names recorded by the last parse

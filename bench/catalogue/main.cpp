@@ -38,7 +38,7 @@ std::string Source()
 
 int main(int argc, char **argv)
 {
-    const bool openOnly = argc > 1 && std::strcmp(argv[1], "open") == 0; // for profiling
+    const bool openOnly = argc > 1 && std::strcmp(argv[1], "open") == 0; // "open": opening only, for a profiler
     char folder[] = "/tmp/bench-catalogue-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -106,10 +106,7 @@ int main(int argc, char **argv)
     std::printf("read a message, cached:  %9.3f us   (target: under 2 us)\n", cached * 1e6);
     std::printf("expand a message, cached:%9.3f us\n", expanded * 1e6);
     std::printf("(%zu characters read)\n", total);
-    if (std::getenv("BENCH_KEEP"))
-        std::printf("kept %s\n", path.c_str());
-    else
-        std::remove(path.c_str());
+    std::remove(path.c_str());
     rmdir(folder);
     return 0;
 }

@@ -85,6 +85,24 @@ TEST(Messages, EmptyMessagesAndCatalogues)
     EXPECT_STREQ(none.GetRaw(0), "");
 }
 
+TEST(Messages, LongEntriesGrowTheBuffer)
+{
+    TempDir dir;
+    const std::string longText(3000, 'L');
+    std::string source = "key = 5\n[0]\n" + longText + "\n[1] %s\n";
+    for (int i = 0; i < 30; ++i)
+        source += "%1%@[0]";
+    source += "\n";
+    TMessages m(MakeCatalogue(dir.file("L.MSG"), source).c_str(), kCheck);
+    EXPECT_GT(m.bufferSize, 3000u + 5u);
+    EXPECT_EQ(m.GetRaw(0), longText);
+    std::string expected;
+    for (int i = 0; i < 30; ++i)
+        expected += "arg" + longText;
+    EXPECT_EQ(m.GetText(1, "arg"), expected);
+    EXPECT_EQ(m.GetRaw(0), longText);
+}
+
 TEST(Messages, EntryCheck)
 {
     TempDir dir;
