@@ -211,6 +211,9 @@ void LoadKeyDescriptions(IsamFile *f) {
         }
         node = Load(p + 2, 4);
     }
+    // A file has at least one entry: an index, or the empty description.
+    if (first)
+        Fail(f, EBADFILE, 0);
 }
 
 void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
