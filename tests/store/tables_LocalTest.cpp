@@ -85,9 +85,12 @@ TEST(TablesIsamCall, ErrorTextsAndMessages) {
     EXPECT_STREQ(table.ErrorMessage("%s", "C:\\data\\USERS"), "C:\\data\\USERS : record not found");
     EXPECT_EQ(table.lastError, 111);
     iserrno = 107;
+    // Without a format, the error text alone (called through a pointer: the compilers
+    // rightly warn about empty and variable formats in direct calls).
+    const char *(isamCall::*message)(const char *, ...) = &isamCall::ErrorMessage;
     const char *empty = "";
-    EXPECT_STREQ(table.ErrorMessage(empty), "record is locked");
-    EXPECT_STREQ(table.ErrorMessage(nullptr), "record is locked");
+    EXPECT_STREQ((table.*message)(empty), "record is locked");
+    EXPECT_STREQ((table.*message)(nullptr), "record is locked");
     // A long caller's text is cut at 1024 characters.
     const std::string longText(3000, 'x');
     EXPECT_EQ(std::strlen(table.ErrorMessage("%s", longText.c_str())),

@@ -101,13 +101,9 @@ TableServer::~TableServer() {
         std::fclose(packets_);
 }
 
-bool TableServer::Start(std::string &why) {
+bool TableServer::Prepare(std::string &why) {
     if (!tree_.Init(options_.root, why))
         return false;
-    if (::chdir(tree_.Root().c_str()) != 0) { // link files name bases relative to the tree
-        why = "cannot enter " + tree_.Root();
-        return false;
-    }
     log_ = stderr;
     if (!options_.logPath.empty() && !(log_ = std::fopen(options_.logPath.c_str(), "ae"))) {
         why = "cannot open the log " + options_.logPath + ": " + std::strerror(errno);
@@ -118,6 +114,16 @@ bool TableServer::Start(std::string &why) {
         why = "cannot open " + options_.packetsPath + ": " + std::strerror(errno);
         return false;
     }
+    if (::chdir(tree_.Root().c_str()) != 0) { // link files name bases relative to the tree
+        why = "cannot enter " + tree_.Root();
+        return false;
+    }
+    return true;
+}
+
+bool TableServer::Start(std::string &why) {
+    if (!Prepare(why))
+        return false;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

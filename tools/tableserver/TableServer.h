@@ -25,7 +25,9 @@ public:
     explicit TableServer(ServerOptions options);
     ~TableServer();
 
-    // Binds and listens; false with a reason.
+    // Takes the folder and opens the logs; false with a reason.
+    bool Prepare(std::string &why);
+    // Prepare, then binds and listens; false with a reason.
     bool Start(std::string &why);
     // The address and port actually bound.
     std::string BoundAddress() const { return boundAddress_; }
