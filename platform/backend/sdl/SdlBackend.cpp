@@ -1,0 +1,545 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+    }
+    return out;
+}
+
+std::string Utf8ToCp1252(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp;
+        int n;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            n = 4;
+        } else {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        if (i + n > text.size()) {
+            out.push_back('?');
+            break;
+        }
+        for (int k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kCp1252High[k] == cp)
+                mapped = static_cast<char>(0x80 + k);
+        out.push_back(mapped);
+    }
+    return out;
+}
+
+namespace {
+
+TShiftState ShiftOf(Uint16 mod) {
+    TShiftState s = 0;
+    if (mod & KMOD_SHIFT)
+        s |= ssShift;
+    if (mod & KMOD_CTRL)
+        s |= ssCtrl;
+    if (mod & KMOD_ALT)
+        s |= ssAlt;
+    return s;
+}
+
+TShiftState ButtonsOf(Uint32 state) {
+    TShiftState s = 0;
+    if (state & SDL_BUTTON_LMASK)
+        s |= ssLeft;
+    if (state & SDL_BUTTON_RMASK)
+        s |= ssRight;
+    if (state & SDL_BUTTON_MMASK)
+        s |= ssMiddle;
+    return s;
+}
+
+uint16_t VirtualKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<uint16_t>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return static_cast<uint16_t>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<uint16_t>(VK_F1 + (k - SDLK_F1));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return static_cast<uint16_t>(0x61 + (k - SDLK_KP_1));
+    switch (k) {
+    case SDLK_KP_0:
+        return 0x60;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_INSERT:
+        return VK_INSERT;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return VK_MENU;
+    default:
+        return 0;
+    }
+}
+
+SDL_SystemCursor SystemCursor(TCursor c) {
+    switch (c) {
+    case crIBeam:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case crHourGlass:
+    case crSQLWait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case crAppStart:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    case crCross:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crHandPoint:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case crSizeNESW:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case crSizeNWSE:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case crSizeNS:
+    case crVSplit:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE:
+    case crHSplit:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crSizeAll:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case crNo:
+    case crNoDrop:
+        return SDL_SYSTEM_CURSOR_NO;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+} // namespace
+
+SdlBackend::SdlBackend() {
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surfaces go straight to the display, without a GL renderer behind them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("The display cannot be opened: ") + SDL_GetError());
+    SDL_StartTextInput();
+}
+
+SdlBackend::~SdlBackend() {
+    for (auto &[form, window] : windows_)
+        SDL_DestroyWindow(window);
+    windows_.clear();
+    for (auto &[id, cursor] : cursors_)
+        SDL_FreeCursor(cursor);
+    if (custom_)
+        SDL_FreeCursor(custom_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+SDL_Window *SdlBackend::WindowOf(const TCustomForm &form) const {
+    auto it = windows_.find(&form);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+TCustomForm *SdlBackend::FormOfWindowId(Uint32 id) const {
+    for (auto &[form, window] : windows_)
+        if (SDL_GetWindowID(window) == id)
+            return const_cast<TCustomForm *>(form);
+    return nullptr;
+}
+
+void SdlBackend::Place(TCustomForm &form, SDL_Window *window) {
+    int w = std::max(1, form.ClientWidth()), h = std::max(1, form.ClientHeight() + form.MenuHeight());
+    int cw, ch;
+    SDL_GetWindowSize(window, &cw, &ch);
+    if (cw != w || ch != h)
+        SDL_SetWindowSize(window, w, h);
+    TPoint at = form.SurfaceOrigin();
+    int x, y;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != at.X || y != at.Y)
+        SDL_SetWindowPosition(window, at.X, at.Y);
+}
+
+void SdlBackend::ShowForm(TCustomForm &form) {
+    SDL_Window *window = WindowOf(form);
+    if (!window) {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (form.IsPopup())
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+        else if (form.BorderStyle() == bsNone)
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (form.FormStyle == fsStayOnTop)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (form.BorderStyle() == bsToolWindow || form.BorderStyle() == bsSizeToolWin)
+            flags |= SDL_WINDOW_UTILITY;
+        TPoint at = form.SurfaceOrigin();
+        window = SDL_CreateWindow(Cp1252ToUtf8(form.Caption()).c_str(), at.X, at.Y,
+                                  std::max(1, form.ClientWidth()),
+                                  std::max(1, form.ClientHeight() + form.MenuHeight()), flags);
+        if (!window)
+            throw std::runtime_error(std::string("A window cannot be made: ") + SDL_GetError());
+        windows_[&form] = window;
+    } else {
+        Place(form, window);
+        SDL_SetWindowTitle(window, Cp1252ToUtf8(form.Caption()).c_str());
+    }
+    SDL_ShowWindow(window);
+    if (!form.IsPopup())
+        SDL_RaiseWindow(window);
+    form.InvalidateSurface(Bounds(0, 0, form.Surface().Width(), form.Surface().Height()));
+}
+
+void SdlBackend::HideForm(TCustomForm &form) {
+    if (SDL_Window *window = WindowOf(form))
+        SDL_HideWindow(window);
+}
+
+void SdlBackend::ForgetForm(TCustomForm &form) {
+    auto it = windows_.find(&form);
+    if (it == windows_.end())
+        return;
+    SDL_DestroyWindow(it->second);
+    windows_.erase(it);
+    for (auto e = pending_.begin(); e != pending_.end();)
+        e = e->form == &form ? pending_.erase(e) : e + 1;
+}
+
+void SdlBackend::FormGeometryChanged(TCustomForm &form) {
+    if (SDL_Window *window = WindowOf(form))
+        Place(form, window);
+}
+
+void SdlBackend::FormTitleChanged(TCustomForm &form) {
+    if (SDL_Window *window = WindowOf(form))
+        SDL_SetWindowTitle(window, Cp1252ToUtf8(form.Caption()).c_str());
+}
+
+void SdlBackend::RaiseForm(TCustomForm &form) {
+    if (SDL_Window *window = WindowOf(form))
+        if (!form.IsPopup())
+            SDL_RaiseWindow(window);
+}
+
+void SdlBackend::Present(TCustomForm &form, const TRect &area) {
+    SDL_Window *window = WindowOf(form);
+    if (!window)
+        return;
+    SDL_Surface *target = SDL_GetWindowSurface(window);
+    if (!target)
+        return;
+    TBitmap &surface = form.Surface();
+    if (surface.Empty())
+        return;
+    SDL_Surface *source = SDL_CreateRGBSurfaceWithFormatFrom(
+        surface.Bits(), surface.Width(), surface.Height(), 32, surface.Width() * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source)
+        return;
+    TRect r = area.Intersect(Bounds(0, 0, std::min(surface.Width(), target->w), std::min(surface.Height(), target->h)));
+    if (!r.IsEmpty()) {
+        SDL_Rect rect{r.Left, r.Top, r.Width(), r.Height()};
+        SDL_Rect dest = rect;
+        SDL_BlitSurface(source, &rect, target, &dest);
+        SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    }
+    SDL_FreeSurface(source);
+}
+
+bool SdlBackend::Translate(const SDL_Event &e, WindowEvent &out) {
+    switch (e.type) {
+    case SDL_QUIT:
+        out.kind = WindowEvent::Quit;
+        return true;
+    case SDL_MOUSEMOTION:
+        out.kind = WindowEvent::MouseMove;
+        out.form = FormOfWindowId(e.motion.windowID);
+        out.x = e.motion.x;
+        out.y = e.motion.y;
+        out.shift = ShiftOf(SDL_GetModState()) | ButtonsOf(e.motion.state);
+        return out.form != nullptr;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::MouseDown : WindowEvent::MouseUp;
+        out.form = FormOfWindowId(e.button.windowID);
+        out.x = e.button.x;
+        out.y = e.button.y;
+        out.button = e.button.button == SDL_BUTTON_RIGHT ? mbRight
+                     : e.button.button == SDL_BUTTON_MIDDLE ? mbMiddle
+                                                            : mbLeft;
+        out.shift = ShiftOf(SDL_GetModState());
+        return out.form != nullptr;
+    case SDL_MOUSEWHEEL:
+        out.kind = WindowEvent::MouseWheel;
+        out.form = FormOfWindowId(e.wheel.windowID);
+        out.wheel = e.wheel.y;
+        return out.form != nullptr;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        out.kind = e.type == SDL_KEYDOWN ? WindowEvent::KeyDown : WindowEvent::KeyUp;
+        out.form = FormOfWindowId(e.key.windowID);
+        out.key = VirtualKey(e.key.keysym.sym);
+        out.shift = ShiftOf(e.key.keysym.mod);
+        if (!out.form || !out.key)
+            return false;
+        if (e.type == SDL_KEYDOWN) {
+            char ch = 0;
+            if (out.key == VK_RETURN)
+                ch = '\r';
+            else if (out.key == VK_ESCAPE)
+                ch = 27;
+            else if (out.key == VK_BACK)
+                ch = 8;
+            else if (out.key == VK_TAB)
+                ch = 9;
+            if (ch) {
+                WindowEvent c;
+                c.kind = WindowEvent::Char;
+                c.form = out.form;
+                c.ch = ch;
+                c.shift = out.shift;
+                pending_.push_back(c);
+            }
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        TCustomForm *form = FormOfWindowId(e.text.windowID);
+        if (!form)
+            return false;
+        for (char ch : Utf8ToCp1252(e.text.text)) {
+            WindowEvent c;
+            c.kind = WindowEvent::Char;
+            c.form = form;
+            c.ch = ch;
+            c.shift = ShiftOf(SDL_GetModState());
+            pending_.push_back(c);
+        }
+        return false;
+    }
+    case SDL_WINDOWEVENT:
+        out.form = FormOfWindowId(e.window.windowID);
+        if (!out.form)
+            return false;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out.kind = WindowEvent::CloseRequest;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.kind = WindowEvent::Expose;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.kind = WindowEvent::Resized;
+            out.width = e.window.data1;
+            out.height = e.window.data2;
+            return true;
+        case SDL_WINDOWEVENT_MOVED:
+            out.kind = WindowEvent::Moved;
+            out.x = e.window.data1;
+            out.y = e.window.data2;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.kind = WindowEvent::FocusIn;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.kind = WindowEvent::FocusOut;
+            return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            out.kind = WindowEvent::MouseLeave;
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool SdlBackend::WaitEvent(WindowEvent &event, int timeoutMs) {
+    if (!pending_.empty()) {
+        event = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+    SDL_Event e;
+    int got = timeoutMs > 0 ? SDL_WaitEventTimeout(&e, timeoutMs) : SDL_PollEvent(&e);
+    while (got) {
+        WindowEvent out;
+        bool ok = Translate(e, out);
+        if (ok) {
+            if (!pending_.empty()) {
+                // Keep the order: the event, then the characters it made.
+                pending_.push_front(out);
+                event = pending_.front();
+                pending_.pop_front();
+            } else {
+                event = out;
+            }
+            return true;
+        }
+        if (!pending_.empty()) {
+            event = pending_.front();
+            pending_.pop_front();
+            return true;
+        }
+        got = SDL_PollEvent(&e);
+    }
+    return false;
+}
+
+void SdlBackend::SetCursor(TCursor cursor, const CursorImage *image) {
+    if (cursor == crNone) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (image && !image->image.Empty()) {
+        const TBitmap &b = image->image;
+        SDL_Surface *s = SDL_CreateRGBSurfaceWithFormat(0, b.Width(), b.Height(), 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s) {
+            for (int y = 0; y < b.Height(); ++y) {
+                auto *row = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(s->pixels) + y * s->pitch);
+                for (int x = 0; x < b.Width(); ++x) {
+                    bool drawn = image->mask.Empty() || image->mask.Pixel(x, y) == clBlack;
+                    row[x] = (drawn ? 0xFF000000u : 0u) | (b.ScanLine(y)[x] & 0xFFFFFF);
+                }
+            }
+            SDL_Cursor *c = SDL_CreateColorCursor(s, image->hotX, image->hotY);
+            SDL_FreeSurface(s);
+            if (c) {
+                SDL_SetCursor(c);
+                if (custom_)
+                    SDL_FreeCursor(custom_);
+                custom_ = c;
+                return;
+            }
+        }
+    }
+    SDL_SystemCursor id = SystemCursor(cursor);
+    auto it = cursors_.find(id);
+    if (it == cursors_.end())
+        it = cursors_.emplace(id, SDL_CreateSystemCursor(id)).first;
+    if (it->second)
+        SDL_SetCursor(it->second);
+}
+
+TPoint SdlBackend::CursorPos() {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+void SdlBackend::SetCursorPos(TPoint p) { SDL_WarpMouseGlobal(p.X, p.Y); }
+
+void SdlBackend::ClipCursor(const TRect *area) {
+    for (auto &[form, window] : windows_) {
+        if (!area) {
+            SDL_SetWindowMouseRect(window, nullptr);
+            continue;
+        }
+        TPoint at = form->SurfaceOrigin();
+        SDL_Rect r{area->Left - at.X, area->Top - at.Y, area->Width(), area->Height()};
+        SDL_SetWindowMouseRect(window, &r);
+    }
+}
+
+void SdlBackend::ShowCursorDisplay(bool shown) {
+    cursorCount_ += shown ? 1 : -1;
+    SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
+
+ScreenInfo SdlBackend::Screen() {
+    ScreenInfo info;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0) {
+        info.width = mode.w;
+        info.height = mode.h;
+        int bytes = SDL_BYTESPERPIXEL(mode.format);
+        info.bitsPerPixel = bytes >= 3 ? 32 : bytes * 8;
+    }
+    return info;
+}
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+} // namespace platform

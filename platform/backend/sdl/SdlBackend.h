@@ -1,0 +1,52 @@
+#pragma once
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+
+#include "platform/forms/Backend.h"
+
+namespace platform {
+
+// Real windows through SDL2: each shown form is a window whose pixels are the form's surface.
+class SdlBackend : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    const char *Name() const override { return "sdl"; }
+    void ShowForm(TCustomForm &form) override;
+    void HideForm(TCustomForm &form) override;
+    void ForgetForm(TCustomForm &form) override;
+    void FormGeometryChanged(TCustomForm &form) override;
+    void FormTitleChanged(TCustomForm &form) override;
+    void RaiseForm(TCustomForm &form) override;
+    void Present(TCustomForm &form, const TRect &area) override;
+    bool PaintsEagerly() const override { return true; }
+    bool WaitEvent(WindowEvent &event, int timeoutMs) override;
+    void SetCursor(TCursor cursor, const CursorImage *image) override;
+    TPoint CursorPos() override;
+    void SetCursorPos(TPoint p) override;
+    void ClipCursor(const TRect *area) override;
+    void ShowCursorDisplay(bool shown) override;
+    ScreenInfo Screen() override;
+
+    // The SDL window of a form (null when it has none).
+    SDL_Window *WindowOf(const TCustomForm &form) const;
+
+private:
+    bool Translate(const SDL_Event &e, WindowEvent &out);
+    TCustomForm *FormOfWindowId(Uint32 id) const;
+    void Place(TCustomForm &form, SDL_Window *window);
+
+    std::map<const TCustomForm *, SDL_Window *> windows_;
+    std::deque<WindowEvent> pending_;
+    std::map<int, SDL_Cursor *> cursors_;
+    SDL_Cursor *custom_ = nullptr;
+    int cursorCount_ = 0;
+};
+
+// Text of the Windows code page to UTF-8 and back (characters it cannot hold become '?').
+std::string Cp1252ToUtf8(std::string_view text);
+std::string Utf8ToCp1252(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/forms/Forms.h"
+
+// The platform's message box: a modal box with the text, an icon by the MB_ICON flags and the
+// buttons of the MB_ button flags; returns the IDOK ... IDNO of the button pressed (IDCANCEL
+// when it is closed otherwise).
+int MessageBoxA(HWND owner, const char *text, const char *caption, int flags);
+
+namespace platform {
+// A 32 by 32 picture of a message box icon (MB_ICONERROR ... MB_ICONINFORMATION), drawn by us.
+void MessageIcon(TBitmap &out, int iconFlags);
+} // namespace platform
