@@ -36,7 +36,6 @@ TForm *ComposeMainWindow() {
     TForm *form = NewForm<TForm>(Application);
     form->Name = "SorWin";
     form->SetBorderStyle(bsSingle);
-    form->SetBounds(0, 0, 1008, 749);
     form->SetColor(clWhite);
     auto *menu = new TMainMenu(form);
     for (const char *c : {"&Language", "&Option", "&Help", "&Quit"}) {
@@ -45,6 +44,7 @@ TForm *ComposeMainWindow() {
         menu->Items()->Add(item);
     }
     form->SetMenu(menu);
+    form->SetBounds(0, 0, 1008, 749);
     int controls = 0;
     auto *status = new TStatusBar(form);
     status->SetParent(form);
@@ -134,8 +134,10 @@ int main() {
     double copy = TimeMs([&] { std::memcpy(b.data(), a.data(), bytes); }, 300);
     double blit = TimeMs([&] { BitBlt(*target.Canvas(), 0, 0, 1008, 749, *source.Canvas(), 0, 0, SRCCOPY); }, 300);
     double andBlit = TimeMs([&] { BitBlt(*target.Canvas(), 0, 0, 1008, 749, *source.Canvas(), 0, 0, SRCAND); }, 300);
+    double paintBlit = TimeMs([&] { BitBlt(*target.Canvas(), 0, 0, 1008, 749, *source.Canvas(), 0, 0, SRCPAINT); }, 300);
     std::printf("memory copy of %zu bytes: %.3f ms\n", bytes, copy);
     std::printf("same-size blit 1008x749 SRCCOPY: %.3f ms (%.2f x the copy; target < 3)\n", blit, blit / copy);
     std::printf("same-size blit 1008x749 SRCAND: %.3f ms (%.2f x the copy)\n", andBlit, andBlit / copy);
+    std::printf("same-size blit 1008x749 SRCPAINT: %.3f ms (%.2f x the copy)\n", paintBlit, paintBlit / copy);
     return 0;
 }

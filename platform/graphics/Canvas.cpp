@@ -18,6 +18,23 @@ inline uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
     return r & 0xFFFFFF;
 }
 
+// Four pixels at a time for the bitwise operations (source and destination never overlap
+// there: overlapping copies within one picture work from a copy of the source).
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+template <class Op> void Combine(uint32_t *dst, const uint32_t *src, int n, Op op) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Pixels4 d, s;
+        std::memcpy(&d, dst + i, sizeof d);
+        std::memcpy(&s, src + i, sizeof s);
+        d = op(d, s);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < n; ++i)
+        dst[i] = op(dst[i], src[i]);
+}
+
 // One row of a raster operation: n pixels from src onto dst.
 void RopRow(uint32_t *dst, const uint32_t *src, int n, uint32_t rop, uint32_t pattern) {
     switch (rop) {
@@ -25,16 +42,13 @@ void RopRow(uint32_t *dst, const uint32_t *src, int n, uint32_t rop, uint32_t pa
         std::memmove(dst, src, static_cast<size_t>(n) * 4);
         return;
     case SRCAND:
-        for (int i = 0; i < n; ++i)
-            dst[i] &= src[i];
+        Combine(dst, src, n, [](auto d, auto s) { return d & s; });
         return;
     case SRCPAINT:
-        for (int i = 0; i < n; ++i)
-            dst[i] |= src[i];
+        Combine(dst, src, n, [](auto d, auto s) { return d | s; });
         return;
     case SRCINVERT:
-        for (int i = 0; i < n; ++i)
-            dst[i] ^= src[i];
+        Combine(dst, src, n, [](auto d, auto s) { return d ^ s; });
         return;
     case NOTSRCCOPY:
         for (int i = 0; i < n; ++i)
