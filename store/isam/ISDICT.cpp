@@ -271,6 +271,34 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
     WriteEntryCount(f);
 }
 
+void RemoveKeyDescription(IsamFile *f, int entry) {
+    uint32_t node = f->firstKeyNode;
+    int seen = 0;
+    for (uint32_t hops = 0; node != 0; ++hops) {
+        if (node < 2 || node > f->nodeList.last || hops > f->nodeList.last)
+            Fail(f, EBADFILE, 0);
+        NodeBuffer *b = GetNode(f, node);
+        uint8_t *p = b->bytes.data();
+        const int used = static_cast<int>(Load(p, 2));
+        if (used < 6 || used > f->nodeSize - 4)
+            Fail(f, EBADFILE, 0);
+        for (int at = 6; at < used;) {
+            const int length = static_cast<int>(Load(p + at, 2));
+            if (length < 7 || at + length > used)
+                Fail(f, EBADFILE, 0);
+            if (seen++ == entry) {
+                std::memmove(p + at, p + at + length, static_cast<size_t>(used - at - length));
+                Store(p, 2, static_cast<uint32_t>(used - length));
+                MarkChanged(b);
+                return;
+            }
+            at += length;
+        }
+        node = Load(p + 2, 4);
+    }
+    Fail(f, EBADFILE, 0);
+}
+
 int FindIndex(IsamFile *f, const KeyDescription &k) {
     if (k.partCount == 0)
         return f->indexCount;

@@ -125,6 +125,58 @@ void ReleaseOpenLock(IsamFile *f, bool keepShared) {
         f->lockBits |= kSharedOpen;
 }
 
+bool UpgradeOpenLock(IsamFile *f) {
+    if (f->readOnly() || f->fd(kLockFile) < 0 || (f->lockBits & kExclOpen))
+        return true;
+    if (!(f->lockBits & kSharedOpen))
+        return TakeLock(f, kOpenBase, kSharedOpen, kExclOpen, true, false);
+    // The region covers the open's own byte: the same open file description merges them.
+    if (!Request(f, kOpenBase, kRegion, false))
+        return false;
+    f->lockBits |= kExclOpen;
+    return true;
+}
+
+void DowngradeOpenLock(IsamFile *f) {
+    if (!(f->lockBits & kExclOpen) || f->exclusive())
+        return;
+    const int64_t slot = DrawLockSlot(f);
+    Unlock(f, kOpenBase, slot);
+    Unlock(f, kOpenBase + slot + 1, kRegion - slot - 1);
+    f->lockBits = (f->lockBits & ~kExclOpen) | kSharedOpen;
+}
+
+bool OtherOpenInProcess(IsamFile *f) {
+    struct stat mine;
+    const bool known = f->fd(kIndexFile) >= 0 && ::fstat(f->fd(kIndexFile), &mine) == 0;
+    for (IsamFile *o : OpenFiles()) {
+        if (o == f)
+            continue;
+        if (SameLockFile(f, o) || (o->files && o->files == f->files))
+            return true;
+        struct stat st;
+        if (known && o->fd(kIndexFile) >= 0 && ::fstat(o->fd(kIndexFile), &st) == 0 &&
+            st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
+            return true;
+    }
+    return false;
+}
+
+bool LockWholeFile(IsamFile *f) {
+    if (f->readOnly() || f->fd(kLockFile) < 0 || (f->lockBits & (kExclOpen | kWholeFile)))
+        return true;
+    for (IsamFile *o : OpenFiles())
+        if (o != f && SameLockFile(f, o) &&
+            ((o->lockBits & kWholeFile) ||
+             std::any_of(o->recordLocks.begin(), o->recordLocks.end(), [](int32_t n) { return n != 0; })))
+            return false;
+    ReleaseRecordLocks(f);
+    if (!Request(f, kRecordBase, kRecordBase, false))
+        return false;
+    f->lockBits |= kWholeFile;
+    return true;
+}
+
 void TakeAccessLock(IsamFile *f, bool exclusive) {
     if (f->readOnly() || f->fd(kLockFile) < 0 || (f->lockBits & kExclOpen))
         return;

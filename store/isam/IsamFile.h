@@ -184,6 +184,13 @@ bool FileExists(const std::string &base, int type);
 int32_t DrawLockSlot(IsamFile *f);
 bool TakeOpenLock(IsamFile *f, bool exclusive);
 void ReleaseOpenLock(IsamFile *f, bool keepShared);
+// The exclusive open lock for the span of one call (isaddindex, isdelindex), taken without
+// letting go of the shared byte, and given back the same way: a refusal or the return leaves
+// the open holding its shared open lock.
+bool UpgradeOpenLock(IsamFile *f);
+void DowngradeOpenLock(IsamFile *f);
+// Another open of the same set in this process (sharing its files or not).
+bool OtherOpenInProcess(IsamFile *f);
 void TakeAccessLock(IsamFile *f, bool exclusive);
 void ReleaseAccessLock(IsamFile *f);
 enum class RecordLock { Granted, Refused, OwnProcess };
@@ -192,6 +199,8 @@ bool RecordIsFree(IsamFile *f, int32_t n);
 void UnlockRecord(IsamFile *f, int32_t n);
 void ReleaseRecordLocks(IsamFile *f);
 bool RecordHeld(IsamFile *f, int32_t n);
+// The whole-file record lock: no call of the call set takes it.
+bool LockWholeFile(IsamFile *f);
 
 // ---- dictionary and key descriptions (ISDICT) ----
 uint32_t Load(const uint8_t *p, int n);
@@ -204,6 +213,7 @@ bool KeyDescriptionValid(const KeyDescription &k, int recordLength);
 void LoadKeyDescriptions(IsamFile *f);
 void AppendKeyDescription(IsamFile *f, const KeyDescription &k);
 int FindIndex(IsamFile *f, const KeyDescription &k);
+void RemoveKeyDescription(IsamFile *f, int entry);
 IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root);
 
 // ---- keys (ISKEY, ISCOMP) ----

@@ -1,7 +1,11 @@
 // Building, opening, closing, erasing and renaming file sets; lock mode and re-use switches.
 #include "store/isam/ISENTRY.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace isam {
 
@@ -116,6 +120,240 @@ template <class Body> int AdminCall(const char *name, Body &&body) {
     iserrno = 0;
     iserrio = 0;
     return 0;
+}
+
+
+bool MaskClear(int32_t mask, int i) { return i >= 32 || !(static_cast<uint32_t>(mask) & (1u << i)); }
+
+int32_t SlotMask(IsamFile *f) {
+    return (f->mode & ISMASKED)
+               ? static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4))
+               : 0;
+}
+
+// Runs a body that changes the set's indexes under the exclusive open lock. Whatever the
+// outcome, the open holds its shared open lock again afterwards.
+template <class Body> void UnderExclusiveOpen(IsamFile *f, Body &&body) {
+    // Another open of the set in this process would not learn of the change.
+    if (OtherOpenInProcess(f))
+        Fail(f, EFLOCKED, 0);
+    if (!UpgradeOpenLock(f))
+        Fail(f, EFLOCKED, 0);
+    try {
+        Refresh(f);
+        body();
+    } catch (const CallFailed &) {
+        const int error = f->errnum, detail = f->errio;
+        try {
+            DowngradeOpenLock(f);
+        } catch (const CallFailed &) {
+        }
+        f->errnum = error;
+        f->errio = detail;
+        throw;
+    }
+    DowngradeOpenLock(f);
+}
+
+void AddIndexBody(IsamFile *f, const KeyDescription &key) {
+    if (f->indexCount > 0) {
+        if (key.partCount == 0)
+            Fail(f, EPRIMKEY, 0);
+        if (!f->hasData())
+            Fail(f, EBADARG, 0);
+        if (f->indexCount >= kMaxIndexes - 1)
+            Fail(f, EBADKEY, 0);
+        if (!(f->mode & ISMASKED) && KeyDescriptionValid(key, f->recordLength)) {
+            const int same = FindIndex(f, key);
+            if (same >= 0 && same < f->indexCount)
+                Fail(f, EKEXISTS, 0);
+        }
+    } else if (key.partCount == 0) {
+        Fail(f, EPRIMKEY, 0);
+    }
+    if (!KeyDescriptionValid(key, f->recordLength))
+        Fail(f, EBADKEY, 0);
+    UnderExclusiveOpen(f, [&] {
+        const int count = f->indexCount, current = f->currentIndex;
+        const uint32_t keyNode = f->firstKeyNode;
+        const int entries = f->entryCount;
+        try {
+            AppendKeyDescription(f, key);
+            if (current >= count)
+                f->currentIndex = f->indexCount; // record-number order stays current
+            const int i = f->indexCount - 1;
+            IndexCursor &c = *f->indexes[i];
+            c.compareLength = c.keyLength;
+            uint8_t k[ISAM_MAXKEYLEN];
+            for (uint32_t n = 1; f->hasData() && n <= f->recordList.last; ++n) {
+                ReadSlot(f, nullptr, static_cast<int32_t>(n));
+                if (f->recordBuffer[f->recordLength] != 0x0A)
+                    continue;
+                if ((f->mode & ISMASKED) && !MaskClear(SlotMask(f), i))
+                    continue;
+                BuildKey(c, k, f->recordBuffer.data());
+                if (!IsNullKey(c, k))
+                    AddKey(f, c, k, n);
+            }
+            FinishWrite(f);
+        } catch (const CallFailed &) {
+            f->indexes.resize(count);
+            f->indexCount = count;
+            f->currentIndex = current;
+            f->firstKeyNode = keyNode;
+            f->entryCount = entries;
+            if (count == 0)
+                f->state |= kNoPrimary;
+            throw;
+        }
+    });
+}
+
+// Gives every node of an index's tree back to the free-node list, children first.
+void FreeTree(IsamFile *f, IndexCursor &c, uint32_t node, int depth, std::vector<uint32_t> &order) {
+    if (depth > kMaxDepth)
+        Corrupt(f, "isadmin", __LINE__);
+    const Entries e = NodeEntries(f, c, node);
+    if (e.level > 0)
+        for (int i = 0; i < e.count(); ++i)
+            FreeTree(f, c, e.ptrs[i], depth + 1, order);
+    order.push_back(node);
+}
+
+void DelIndexBody(IsamFile *f, const KeyDescription &key) {
+    const bool noPrimary = (f->state & kNoPrimary) != 0;
+    if ((noPrimary && f->indexCount == 0) || (!noPrimary && f->indexCount <= 1))
+        Fail(f, EPRIMKEY, 0);
+    if (key.partCount == 0)
+        Fail(f, EBADKEY, 0);
+    const int i = FindIndex(f, key);
+    if (i < 0 || i >= f->indexCount)
+        Fail(f, EBADKEY, 0);
+    UnderExclusiveOpen(f, [&] {
+        const int current = f->currentIndex;
+        std::unique_ptr<IndexCursor> removed;
+        try {
+            IndexCursor &c = *f->indexes[i];
+            std::vector<uint32_t> nodes;
+            FreeTree(f, c, c.root, 0, nodes);
+            std::vector<uint32_t> sorted = nodes;
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+                Corrupt(f, "isadmin", __LINE__); // a node reached twice: the tree is damaged
+            for (uint32_t n : nodes) {
+                f->nodes.erase(n);
+                FreeNumber(f, f->nodeList, n);
+            }
+            RemoveKeyDescription(f, i + (noPrimary ? 1 : 0));
+            removed = std::move(f->indexes[i]);
+            f->indexes.erase(f->indexes.begin() + i);
+            f->indexCount--;
+            if (current == i)
+                f->currentIndex = 0;
+            else if (current > i)
+                f->currentIndex = current - 1;
+            if (f->currentIndex > f->indexCount)
+                f->currentIndex = f->indexCount;
+            WriteEntryCount(f);
+            FinishWrite(f);
+        } catch (const CallFailed &) {
+            if (removed) {
+                f->indexes.insert(f->indexes.begin() + i, std::move(removed));
+                f->indexCount++;
+            }
+            f->currentIndex = current;
+            f->entryCount = f->indexCount + (noPrimary ? 1 : 0);
+            throw;
+        }
+    });
+}
+
+bool SameSet(IsamFile *a, IsamFile *b) {
+    if (a == b || (a->files && a->files == b->files))
+        return true;
+    struct stat sa, sb;
+    return a->fd(kIndexFile) >= 0 && b->fd(kIndexFile) >= 0 && ::fstat(a->fd(kIndexFile), &sa) == 0 &&
+           ::fstat(b->fd(kIndexFile), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A failure of one side of iscopyrecords: the destination's unwritten changes go, and
+// both access locks are released.
+void AbandonCopy(IsamFile *f) {
+    if (f->opKind == kOpNone)
+        return; // this side failed itself and is cleaned up already
+    try {
+        Fail(f, 0, 0);
+    } catch (const CallFailed &) {
+    }
+}
+
+void CopyRecordsBody(IsamFile *dst, IsamFile *src, const KeyDescription *key) {
+    TakeAccessLock(src, false);
+    Refresh(src);
+    TakeAccessLock(dst, true);
+    Refresh(dst);
+    const size_t length = std::max<size_t>(
+        static_cast<size_t>((dst->mode & ISVARLEN) ? std::max(src->maxRecordLength, src->recordLength)
+                                                    : src->recordLength),
+        static_cast<size_t>(dst->recordLength));
+    std::vector<uint8_t> record(length + 1, 0);
+    if (key) {
+        const int index = FindIndex(src, *key);
+        if (index < 0)
+            Fail(src, EBADKEY, 0);
+        src->currentIndex = index;
+        if (index < src->indexCount) {
+            IndexCursor &c = *src->indexes[index];
+            c.startLength = c.compareLength = c.keyLength;
+        }
+    } else if (src->currentIndex < src->indexCount) {
+        IndexCursor &c = *src->indexes[src->currentIndex];
+        c.compareLength = c.keyLength;
+    }
+    const bool inIndex = src->currentIndex < src->indexCount;
+    uint8_t k[ISAM_MAXKEYLEN];
+    for (int mode = ISFIRST; Position(src, nullptr, mode); mode = ISNEXT) {
+        if (!src->hasData()) {
+            ScatterKey(*src->indexes[0], record.data(), nullptr);
+        } else {
+            if (inIndex)
+                ReadSlot(src, nullptr, src->recnum);
+            std::memcpy(record.data(), src->recordBuffer.data(), src->recordLength);
+            if (src->mode & ISMASKED)
+                dst->mask = SlotMask(src);
+        }
+        if (!dst->hasData()) {
+            if (dst->indexCount == 0)
+                Fail(dst, EBADARG, 0);
+            IndexCursor &c = *dst->indexes[0];
+            c.compareLength = c.keyLength;
+            BuildKey(c, k, record.data());
+            AddKey(dst, c, k, static_cast<uint32_t>(src->recnum));
+            continue;
+        }
+        const uint32_t n = AllocateNumber(dst, dst->recordList);
+        for (int i = 0; i < dst->indexCount; ++i) {
+            if ((dst->mode & ISMASKED) && !MaskClear(dst->mask, i))
+                continue;
+            IndexCursor &c = *dst->indexes[i];
+            c.compareLength = c.keyLength;
+            BuildKey(c, k, record.data());
+            if (!IsNullKey(c, k))
+                AddKey(dst, c, k, n);
+        }
+        WriteSlot(dst, record.data(), static_cast<int32_t>(n));
+    }
+    FinishWrite(dst);
+    ReleaseAccessLock(dst);
+    ReleaseAccessLock(src);
+}
+
+// The temporary base of iscluster: the file name part replaced by "ist" and the process id.
+std::string TemporaryBase(const std::string &base, const char *prefix) {
+    const size_t cut = base.find_last_of("/\\:");
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%05ld", prefix, static_cast<long>(::getpid()));
+    return (cut == std::string::npos ? std::string() : base.substr(0, cut + 1)) + name;
 }
 
 } // namespace
@@ -270,6 +508,178 @@ int issetreuse(int fileNumber, int flag) {
         FinishWrite(f);
         ReleaseAccessLock(f);
     });
+}
+
+} // extern "C"
+
+namespace isam {
+namespace {
+
+// Puts the clustered copy in the place of the original. The original's files are moved aside
+// first and come back if any step fails, so the set is never without its files; the old open
+// still holds the set exclusively meanwhile.
+bool SwapSets(const std::string &base, const std::string &temp) {
+    const std::string real = FileName(base, kIndexFile);
+    const std::string realBase = real.substr(0, real.size() - 4);
+    const std::string aside = TemporaryBase(realBase, "isb");
+    struct Move {
+        std::string from, to;
+        int type;
+    };
+    const std::vector<Move> moves = {
+        {FileName(base, kIndexFile), aside + ".idx", kIndexFile},
+        {FileName(base, kDataFile), aside + ".dat", kDataFile},
+        {FileName(temp, kIndexFile), FileName(base, kIndexFile), kIndexFile},
+        {FileName(temp, kDataFile), FileName(base, kDataFile), kDataFile},
+    };
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (::rename(moves[i].from.c_str(), moves[i].to.c_str()) == 0)
+            continue;
+        const int error = errno;
+        for (size_t j = i; j-- > 0;)
+            (void)::rename(moves[j].to.c_str(), moves[j].from.c_str());
+        iserrno = error;
+        iserrio = moves[i].type;
+        errno = error;
+        return false;
+    }
+    (void)::unlink((aside + ".idx").c_str());
+    (void)::unlink((aside + ".dat").c_str());
+    return true;
+}
+
+// The temporary set's own lock file; nobody else knows its name.
+void RemoveLockFile(const std::string &base) { (void)::unlink(FileName(base, kLockFile).c_str()); }
+
+} // namespace
+} // namespace isam
+
+extern "C" {
+
+int isaddindex(int fileNumber, KeyDescription *key) {
+    return RunCall(fileNumber, kOpWrite, [&](IsamFile *f) {
+        if (!key)
+            Fail(f, EBADARG, 0);
+        AddIndexBody(f, *key);
+    });
+}
+
+int isdelindex(int fileNumber, KeyDescription *key) {
+    return RunCall(fileNumber, kOpWrite, [&](IsamFile *f) {
+        if (!key)
+            Fail(f, EBADARG, 0);
+        DelIndexBody(f, *key);
+    });
+}
+
+int isbuildlike(int fileNumber, const char *name) {
+    IsamFile *src = LookupFile(fileNumber);
+    if (!src) {
+        iserrno = ENOTOPEN;
+        return -1;
+    }
+    const int recordLength = src->recordLength;
+    const int maxRecordLength = (src->mode & ISVARLEN) ? src->maxRecordLength : 0;
+    const int mode = src->mode;
+    std::vector<KeyDescription> keys;
+    for (int i = 0; i < src->indexCount; ++i)
+        keys.push_back(src->indexes[i]->desc);
+    KeyDescription primary = keys.empty() ? KeyDescription{} : keys[0];
+    const int fd = (mode & ISVARLEN) ? isbuildvar(name, recordLength, maxRecordLength, &primary, mode)
+                                     : isbuild(name, recordLength, &primary, mode);
+    if (fd < 0)
+        return -1;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (RunCall(fd, kOpWrite, [&](IsamFile *f) { AddIndexBody(f, keys[i]); }) == 0)
+            continue;
+        const int error = iserrno, detail = iserrio;
+        isclose(fd);
+        iserase(name);
+        RemoveLockFile(name);
+        iserrno = error;
+        iserrio = detail;
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int iscopyrecords(int destination, int source, KeyDescription *key) {
+    IsamFile *src = LookupFile(source), *dst = LookupFile(destination);
+    if (!src || !dst) {
+        iserrno = ENOTOPEN;
+        return -1;
+    }
+    src->recnum = dst->recnum = isrecnum;
+    src->reclen = dst->reclen = isreclen;
+    if (!EntryCheck(src, kOpRead)) {
+        CopyStatusOut(src);
+        return -1;
+    }
+    if (!EntryCheck(dst, kOpWrite)) {
+        CopyStatusOut(dst);
+        return -1;
+    }
+    IsamFile *failed = nullptr;
+    try {
+        // A set copied into itself would never reach its end.
+        if (SameSet(src, dst))
+            Fail(dst, EBADARG, 0);
+        CopyRecordsBody(dst, src, key);
+    } catch (const CallFailed &) {
+        failed = src->opKind == kOpNone ? src : dst;
+        const int error = failed->errnum, detail = failed->errio;
+        AbandonCopy(src);
+        AbandonCopy(dst);
+        failed->errnum = error;
+        failed->errio = detail;
+    }
+    if (failed) {
+        CopyStatusOut(failed);
+        errno = failed->errnum;
+        return -1;
+    }
+    CopyStatusOut(dst);
+    return 0;
+}
+
+int iscluster(int fileNumber, KeyDescription *key) {
+    IsamFile *f = LookupFile(fileNumber);
+    if (!f) {
+        iserrno = ENOTOPEN;
+        return -1;
+    }
+    if (!f->hasData() || !f->exclusive()) {
+        f->errnum = !f->hasData() ? EBADARG : ENOTEXCL;
+        f->errio = 0;
+        CopyStatusOut(f);
+        return -1;
+    }
+    const std::string base = f->name;
+    const int mode = f->mode;
+    const std::string temp = TemporaryBase(base, "ist");
+    const int copy = isbuildlike(fileNumber, temp.c_str());
+    if (copy < 0)
+        return -1;
+    auto dropCopy = [&](bool open) {
+        const int error = iserrno, detail = iserrio;
+        if (open)
+            isclose(copy);
+        iserase(temp.c_str());
+        RemoveLockFile(temp);
+        iserrno = error;
+        iserrio = detail;
+        errno = error;
+        return -1;
+    };
+    if (iscopyrecords(copy, fileNumber, key) != 0)
+        return dropCopy(true);
+    isclose(copy);
+    if (!SwapSets(base, temp))
+        return dropCopy(false);
+    RemoveLockFile(temp);
+    isclose(fileNumber);
+    return isopen(base.c_str(), mode);
 }
 
 } // extern "C"
