@@ -132,6 +132,8 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer 
     out[n - 2] = static_cast<uint8_t>(e.level);
     out[n - 1] = 0;
     b->bytes.swap(out);
+    if (b->state == 1 && b->original.empty())
+        b->original = std::move(out); // what the file holds
     b->state = 2;
     if (!b->decoded)
         b->decoded = std::make_unique<Entries>();

@@ -78,6 +78,25 @@ void ReadDictionary(IsamFile *f) {
     }
     uint8_t *d = f->dict.data();
     ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+    // A change cut short: its old contents go back, with the set held exclusively.
+    for (int tries = 0; !f->readOnly() && (Load(d + f->nodeSize - 6, 2) & kFlagUnderWay); ++tries) {
+        if (tries == 3)
+            Fail(f, EBADFILE, 0);
+        const int held = f->lockBits & (kSharedAccess | kExclAccess);
+        ReleaseAccessLock(f);
+        TakeAccessLock(f, true);
+        ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+        if (Load(d + f->nodeSize - 6, 2) & kFlagUnderWay)
+            RecoverJournal(f);
+        if (held & kSharedAccess)
+            TakeAccessLock(f, false);
+        else if (!(held & kExclAccess))
+            ReleaseAccessLock(f);
+        ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+        DropNodes(f, true);
+        ResetPaths(f);
+    }
+    f->dictDisk.assign(d, d + f->nodeSize);
     if (!f->dictRead) {
         f->entryCount = static_cast<int>(Load(d + kDictEntries, 2));
         f->dupWidth = d[kDictDupWidth];
@@ -111,6 +130,7 @@ void ReadDictionary(IsamFile *f) {
 
 void WriteDictionary(IsamFile *f) {
     uint8_t *d = f->dict.data();
+    std::vector<uint8_t> before = f->dictDisk;
     Store(d + kDictFreeRecords, 4, f->recordList.head);
     Store(d + kDictFreeNodes, 4, f->nodeList.head);
     Store(d + kDictLastRecord, 4, f->recordList.last);
@@ -120,10 +140,13 @@ void WriteDictionary(IsamFile *f) {
         f->dictFlags |= kFlagNoReuse;
     else
         f->dictFlags &= ~kFlagNoReuse;
+    f->dictFlags &= ~kFlagUnderWay;
     Store(d + f->nodeSize - 6, 2, f->dictFlags);
     f->counter += 1;
     Store(d + kDictCounter, 4, f->counter);
-    WriteAt(f, kIndexFile, d, f->nodeSize, 0);
+    WriteAt(f, kIndexFile, d, f->nodeSize, 0, &before);
+    if (f->opKind != kOpWrite)
+        f->dictDisk = f->dict;
 }
 
 void WriteEntryCount(IsamFile *f) {

@@ -47,6 +47,7 @@ int IsamFile::fd(int type) const {
     case kIndexFile: return files->idx;
     case kDataFile: return files->dat;
     case kLockFile: return files->lck;
+    case kJournalFile: return files->jnl;
     default: return -1;
     }
 }
@@ -76,6 +77,7 @@ void Fail(IsamFile *f, int error, int detail) {
         ++gFailDepth;
         try {
             if (kind == kOpWrite) {
+                DiscardPending(f);
                 DropNodes(f, false);
                 ResetPaths(f);
                 if (f->fd(kIndexFile) >= 0 && f->dictRead)
@@ -220,7 +222,7 @@ void UnregisterFile(IsamFile *f) {
             ReleaseOpenLock(f, false);
         } catch (const CallFailed &) {
         }
-        for (int type : {kIndexFile, kDataFile, kLockFile})
+        for (int type : {kIndexFile, kDataFile, kLockFile, kJournalFile})
             CloseFile(f, type);
     }
     f->files->users--;

@@ -27,6 +27,10 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     b->number = n;
     b->bytes.assign(f->nodeSize, 0);
     b->state = 2;
+    auto old = f->nodes.find(n);
+    if (old != f->nodes.end() && old->second->state != 0)
+        b->original = old->second->state == 2 ? std::move(old->second->original)
+                                               : std::move(old->second->bytes);
     NodeBuffer *raw = b.get();
     f->nodes[n] = std::move(b);
     return raw;
@@ -41,8 +45,9 @@ void FlushNodes(IsamFile *f) {
     for (auto &[n, b] : f->nodes)
         if (b->state == 2) {
             WriteAt(f, kIndexFile, b->bytes.data(), f->nodeSize,
-                    static_cast<int64_t>(n - 1) * f->nodeSize);
+                    static_cast<int64_t>(n - 1) * f->nodeSize, &b->original);
             b->state = 1;
+            b->original.clear();
         }
 }
 

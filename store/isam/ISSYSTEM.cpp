@@ -4,7 +4,9 @@
 #include "platform/files/Locks.h"
 #include "platform/files/Path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@ const char *Extension(int type) {
     case kDataFile: return ".dat";
     case 4: return ".lki";
     case kLockFile: return ".lck";
+    case kJournalFile: return ".jnl";
     default: return "";
     }
 }
@@ -58,6 +61,7 @@ int &Handle(IsamFile *f, int type) {
     case kIndexFile: return f->files->idx;
     case kDataFile: return f->files->dat;
     case kLockFile: return f->files->lck;
+    case kJournalFile: return f->files->jnl;
     default: none = -1; return none;
     }
 }
@@ -71,7 +75,55 @@ std::string CheckedName(IsamFile *f, const std::string &base, int type) {
     return platform::ResolvePath(linked + Extension(type));
 }
 
+int gFaultErrno = 0;
+int gFaultAfter = 0;
+
+// pwrite of the whole buffer; false with errno set.
+bool RawWrite(int fd, int type, const void *buffer, size_t length, int64_t offset) {
+    if (gFaultErrno && type != kLockFile) {
+        if (gFaultAfter-- <= 0) {
+            errno = gFaultErrno;
+            gFaultErrno = 0;
+            return false;
+        }
+    }
+    const auto *p = static_cast<const uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t put = ::pwrite(fd, p + done, length - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool RawRead(int fd, void *buffer, size_t length, int64_t offset) {
+    auto *p = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t got = ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EBADFILE;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 } // namespace
+
+void SetWriteFault(int errnoValue, int afterWrites) {
+    gFaultErrno = errnoValue;
+    gFaultAfter = afterWrites;
+}
 
 std::string FileName(const std::string &base, int type) {
     return platform::ResolvePath(LinkedBase(base) + Extension(type));
@@ -133,25 +185,36 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) 
             Fail(f, EBADFILE, type + kIoRead); // short file
         done += static_cast<size_t>(got);
     }
+    // What this call has written but not yet committed.
+    for (const PendingWrite &w : f->pending) {
+        if (w.type != type)
+            continue;
+        const int64_t from = std::max<int64_t>(offset, w.offset);
+        const int64_t to = std::min<int64_t>(offset + static_cast<int64_t>(length),
+                                             w.offset + static_cast<int64_t>(w.bytes.size()));
+        if (from < to)
+            std::memcpy(p + (from - offset), w.bytes.data() + (from - w.offset),
+                        static_cast<size_t>(to - from));
+    }
 }
 
-void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset) {
+void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset,
+             std::vector<uint8_t> *before) {
     int fd = f->fd(type);
     if (fd < 0)
         Fail(f, EBADF, type + kIoWrite);
     if (offset < 0)
         Fail(f, EINVAL, type + kIoSeek);
     const auto *p = static_cast<const uint8_t *>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t put = ::pwrite(fd, p + done, length - done, static_cast<off_t>(offset + done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(f, errno, type + kIoWrite);
-        }
-        done += static_cast<size_t>(put);
+    if (f->opKind == kOpWrite && (type == kIndexFile || type == kDataFile)) {
+        PendingWrite w{type, offset, std::vector<uint8_t>(p, p + length), {}};
+        if (before && before->size() == length)
+            w.before = std::move(*before);
+        f->pending.push_back(std::move(w));
+        return;
     }
+    if (!RawWrite(fd, type, buffer, length, offset))
+        Fail(f, errno, type + kIoWrite);
 }
 
 int64_t FileSize(IsamFile *f, int type) {
@@ -172,6 +235,191 @@ void RenameFile(IsamFile *f, int type, const std::string &oldBase, const std::st
     std::string to = CheckedName(f, newBase, type);
     if (::rename(from.c_str(), to.c_str()) != 0)
         Fail(f, errno, type);
+}
+
+} // namespace isam
+
+namespace isam {
+namespace {
+
+// Journal: "isjn", total length, old index and data file sizes, entry count, then per entry
+// the file type, offset, length and old bytes; a checksum of all that ends it.
+constexpr size_t kJournalHead = 28;
+
+void Put64(std::vector<uint8_t> &out, size_t at, uint64_t v) {
+    Store(out.data() + at, 4, static_cast<uint32_t>(v >> 32));
+    Store(out.data() + at + 4, 4, static_cast<uint32_t>(v));
+}
+
+uint64_t Get64(const uint8_t *p) { return (uint64_t{Load(p, 4)} << 32) | Load(p + 4, 4); }
+
+uint32_t Checksum(const uint8_t *p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+int JournalHandle(IsamFile *f, bool create) {
+    int &h = Handle(f, kJournalFile);
+    if (h < 0) {
+        std::string name = CheckedName(f, f->name, kJournalFile);
+        h = platform::OpenCloexec(name.c_str(), create ? O_RDWR | O_CREAT : O_RDWR, 0666);
+        if (h < 0 && !create)
+            Fail(f, EBADFILE, 0); // the dictionary asks for a journal that is not there
+        if (h < 0)
+            Fail(f, errno, kJournalFile + kIoOpen);
+    }
+    return h;
+}
+
+struct Span {
+    int type;
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+// Puts old contents back and cuts the files to their old sizes.
+bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) {
+    bool ok = true;
+    for (size_t i = old.size(); i-- > 0;)
+        ok = RawWrite(f->fd(old[i].type), old[i].type, old[i].bytes.data(), old[i].bytes.size(),
+                      old[i].offset) && ok;
+    for (int type : {kIndexFile, kDataFile})
+        if (f->fd(type) >= 0 && sizes[type] >= 0)
+            ok = ::ftruncate(f->fd(type), static_cast<off_t>(sizes[type])) == 0 && ok;
+    return ok;
+}
+
+[[noreturn]] void CommitFailed(IsamFile *f, int error, int detail, const std::vector<Span> &old,
+                               const int64_t sizes[3]) {
+    PutBack(f, old, sizes);
+    DropNodes(f, true);
+    ResetPaths(f);
+    Fail(f, error, detail);
+}
+
+} // namespace
+
+void DiscardPending(IsamFile *f) { f->pending.clear(); }
+
+void Commit(IsamFile *f) {
+    if (f->pending.empty())
+        return;
+    std::vector<PendingWrite> writes;
+    writes.swap(f->pending);
+    const int n = f->nodeSize;
+    int64_t sizes[3] = {-1, FileSize(f, kIndexFile), f->fd(kDataFile) >= 0 ? FileSize(f, kDataFile) : -1};
+    // The dictionary is written last of all; changes over old contents need the journal.
+    std::vector<uint8_t> dict = f->dictDisk;
+    bool overOld = false;
+    for (auto it = writes.begin(); it != writes.end();) {
+        if (it->type == kIndexFile && it->offset == 0 && static_cast<int>(it->bytes.size()) == n) {
+            dict = std::move(it->bytes);
+            it = writes.erase(it);
+            continue;
+        }
+        if (it->offset < sizes[it->type])
+            overOld = true;
+        ++it;
+    }
+    std::vector<Span> old;
+    if (!overOld) {
+        old.push_back(Span{kIndexFile, 0, f->dictDisk});
+        for (const PendingWrite &w : writes)
+            if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
+                CommitFailed(f, errno, w.type + kIoWrite, {}, sizes);
+        if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
+            CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+        f->dictDisk = std::move(dict);
+        return;
+    }
+    // Old contents of everything that is overwritten, the dictionary first.
+    old.push_back(Span{kIndexFile, 0, f->dictDisk});
+    for (PendingWrite &w : writes) {
+        if (w.offset >= sizes[w.type])
+            continue;
+        const int64_t end = std::min<int64_t>(sizes[w.type], w.offset + static_cast<int64_t>(w.bytes.size()));
+        Span s{w.type, w.offset, {}};
+        if (end - w.offset == static_cast<int64_t>(w.before.size())) {
+            s.bytes = std::move(w.before);
+        } else {
+            s.bytes.resize(static_cast<size_t>(end - w.offset));
+            if (!RawRead(f->fd(w.type), s.bytes.data(), s.bytes.size(), w.offset))
+                CommitFailed(f, errno, w.type + kIoRead, {}, sizes);
+        }
+        old.push_back(std::move(s));
+    }
+    size_t total = kJournalHead + 4;
+    for (const Span &s : old)
+        total += 13 + s.bytes.size();
+    std::vector<uint8_t> journal(total, 0);
+    std::memcpy(journal.data(), "isjn", 4);
+    Store(journal.data() + 4, 4, static_cast<uint32_t>(total));
+    Put64(journal, 8, static_cast<uint64_t>(sizes[kIndexFile]));
+    Put64(journal, 16, static_cast<uint64_t>(sizes[kDataFile]));
+    Store(journal.data() + 24, 4, static_cast<uint32_t>(old.size()));
+    size_t at = kJournalHead;
+    for (const Span &s : old) {
+        journal[at] = static_cast<uint8_t>(s.type);
+        Put64(journal, at + 1, static_cast<uint64_t>(s.offset));
+        Store(journal.data() + at + 9, 4, static_cast<uint32_t>(s.bytes.size()));
+        std::memcpy(journal.data() + at + 13, s.bytes.data(), s.bytes.size());
+        at += 13 + s.bytes.size();
+    }
+    Store(journal.data() + at, 4, Checksum(journal.data(), at));
+    int jfd;
+    try {
+        jfd = JournalHandle(f, true);
+    } catch (const CallFailed &) {
+        DropNodes(f, true);
+        ResetPaths(f);
+        throw;
+    }
+    if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
+        CommitFailed(f, errno, kJournalFile + kIoWrite, {}, sizes);
+    std::vector<uint8_t> marked = dict;
+    Store(marked.data() + n - 6, 2, Load(marked.data() + n - 6, 2) | kFlagUnderWay);
+    if (!RawWrite(f->fd(kIndexFile), kIndexFile, marked.data(), n, 0))
+        CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+    for (const PendingWrite &w : writes)
+        if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
+            CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
+    if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
+        CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+    f->dictDisk = std::move(dict);
+}
+
+void RecoverJournal(IsamFile *f) {
+    const int jfd = JournalHandle(f, false);
+    uint8_t head[kJournalHead];
+    if (!RawRead(jfd, head, sizeof head, 0) || std::memcmp(head, "isjn", 4) != 0)
+        Fail(f, EBADFILE, 0);
+    const uint32_t total = Load(head + 4, 4);
+    if (total < kJournalHead + 4 || total > (64u << 20))
+        Fail(f, EBADFILE, 0);
+    std::vector<uint8_t> journal(total);
+    if (!RawRead(jfd, journal.data(), total, 0) ||
+        Checksum(journal.data(), total - 4) != Load(journal.data() + total - 4, 4))
+        Fail(f, EBADFILE, 0);
+    const int64_t sizes[3] = {-1, static_cast<int64_t>(Get64(head + 8)),
+                              static_cast<int64_t>(Get64(head + 16))};
+    std::vector<Span> old;
+    size_t at = kJournalHead;
+    for (uint32_t i = Load(head + 24, 4); i > 0; --i) {
+        if (at + 13 > total - 4)
+            Fail(f, EBADFILE, 0);
+        Span s{journal[at], static_cast<int64_t>(Get64(journal.data() + at + 1)), {}};
+        const uint32_t length = Load(journal.data() + at + 9, 4);
+        if ((s.type != kIndexFile && s.type != kDataFile) || at + 13 + length > total - 4 ||
+            f->fd(s.type) < 0 || s.offset < 0)
+            Fail(f, EBADFILE, 0);
+        s.bytes.assign(journal.data() + at + 13, journal.data() + at + 13 + length);
+        old.push_back(std::move(s));
+        at += 13 + length;
+    }
+    if (!PutBack(f, old, sizes))
+        Fail(f, errno, kIndexFile + kIoWrite);
 }
 
 } // namespace isam

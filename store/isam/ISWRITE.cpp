@@ -235,6 +235,7 @@ void MarkSlotDeleted(IsamFile *f, int32_t n) {
 void FinishWrite(IsamFile *f) {
     FlushNodes(f);
     WriteDictionary(f);
+    Commit(f);
     TrimNodeCache(f);
 }
 

@@ -16,8 +16,8 @@ constexpr int kDupWidth = 4;
 constexpr int kMaxIndexes = 16;
 constexpr int kMaxDepth = 40;
 
-// File types of a set
-constexpr int kIndexFile = 1, kDataFile = 2, kLockFile = 7;
+// File types of a set; the journal holds the old contents while a change is written.
+constexpr int kIndexFile = 1, kDataFile = 2, kLockFile = 7, kJournalFile = 8;
 // Error detail offsets
 constexpr int kIoOpen = 16, kIoCreate = 32, kIoSeek = 48, kIoRead = 64, kIoWrite = 80, kIoLock = 96;
 
@@ -59,7 +59,9 @@ enum {
     kDictMaxRecLen = 59
 };
 // Dictionary flags word bits
-enum { kFlagMasks = 0x01, kFlagNoReuse = 0x02, kFlagVarLen = 0x04 };
+// kFlagUnderWay is set while a call writes its changes over old contents: the journal then
+// holds those contents, and the next call that finds it set puts them back.
+enum { kFlagMasks = 0x01, kFlagNoReuse = 0x02, kFlagVarLen = 0x04, kFlagUnderWay = 0x8000 };
 
 // Thrown by the error exit; caught by the call wrapper.
 struct CallFailed {};
@@ -84,6 +86,15 @@ struct NodeBuffer {
     uint8_t state = 0; // 1 read and unchanged, 2 changed
     std::vector<uint8_t> bytes;
     std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
+    std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
+};
+
+// A write of a changing call, held until the call ends (Commit).
+struct PendingWrite {
+    int type;
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> before; // the bytes it replaces, when known without reading
 };
 
 struct PathStep {
@@ -113,7 +124,7 @@ struct FreeList {
 
 // Operating-system files shared by the opens of one base name in a process.
 struct SharedFiles {
-    int idx = -1, dat = -1, lck = -1;
+    int idx = -1, dat = -1, lck = -1, jnl = -1;
     int users = 0;
 };
 
@@ -142,7 +153,9 @@ struct IsamFile {
     IsReadFilter filter = nullptr;
     int32_t mask = 0;
     std::vector<uint8_t> dict;
+    std::vector<uint8_t> dictDisk; // node 1 as the file holds it
     std::vector<uint8_t> recordBuffer;
+    std::vector<PendingWrite> pending;
     int opKind = kOpNone;
     int32_t recnum = 0, reclen = 0, errnum = 0, errio = 0;
     int32_t currentNumber = 0; // current record of record-number order
@@ -174,8 +187,22 @@ void CreateFile(IsamFile *f, int type);
 void OpenFile(IsamFile *f, int type);
 void CloseFile(IsamFile *f, int type);
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset);
-void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset);
+// In a changing call, writes to the index and data files wait for Commit; `before`, when
+// given, is taken over as the bytes the write replaces.
+void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset,
+             std::vector<uint8_t> *before = nullptr);
 int64_t FileSize(IsamFile *f, int type);
+// Writes the changes a call has made: data slots and nodes that only extend the files first,
+// then the dictionary; changes over old contents go through the journal. A failure puts the
+// old contents back before the call ends.
+void Commit(IsamFile *f);
+void DiscardPending(IsamFile *f);
+// Puts back what the journal holds when the dictionary says a change was cut short; the
+// caller holds the set to itself.
+void RecoverJournal(IsamFile *f);
+// Fault injection for tests: the write that comes after `afterWrites` more writes to a set's
+// index, data or journal file fails with `errnoValue`. errnoValue 0 switches it off.
+void SetWriteFault(int errnoValue, int afterWrites);
 void RemoveFile(IsamFile *f, int type, const std::string &base);
 void RenameFile(IsamFile *f, int type, const std::string &oldBase, const std::string &newBase);
 bool FileExists(const std::string &base, int type);

@@ -13,6 +13,9 @@ void ClearTableIfEmpty();
 
 namespace {
 
+// The journal of a set holds nothing once an exclusive open has read the dictionary.
+void RemoveJournal(const std::string &base) { (void)::unlink(FileName(base, kJournalFile).c_str()); }
+
 std::unique_ptr<IsamFile> NewContext(int mode) {
     auto f = std::make_unique<IsamFile>();
     f->mode = mode;
@@ -442,6 +445,7 @@ int iserase(const char *name) {
         RemoveFile(f, kIndexFile, f->name);
         if (f->recordLength != 0)
             RemoveFile(f, kDataFile, f->name);
+        RemoveJournal(f->name);
     });
 }
 
@@ -457,6 +461,7 @@ int isrename(const char *oldName, const char *newName) {
         RenameFile(f, kIndexFile, f->name, newName);
         if (f->recordLength != 0)
             RenameFile(f, kDataFile, f->name, newName);
+        RemoveJournal(f->name); // nothing is pending: the open put back what was
     });
 }
 
@@ -549,7 +554,10 @@ bool SwapSets(const std::string &base, const std::string &temp) {
 }
 
 // The temporary set's own lock file; nobody else knows its name.
-void RemoveLockFile(const std::string &base) { (void)::unlink(FileName(base, kLockFile).c_str()); }
+void RemoveLockFile(const std::string &base) {
+    (void)::unlink(FileName(base, kLockFile).c_str());
+    RemoveJournal(base);
+}
 
 } // namespace
 } // namespace isam
@@ -658,9 +666,24 @@ int iscluster(int fileNumber, KeyDescription *key) {
     const std::string base = f->name;
     const int mode = f->mode;
     const std::string temp = TemporaryBase(base, "ist");
+    // A set of that name is somebody else's: it stays as it is.
+    for (int type : {kIndexFile, kDataFile})
+        if (FileExists(temp, type)) {
+            f->errnum = EEXIST;
+            f->errio = type + kIoCreate;
+            CopyStatusOut(f);
+            return -1;
+        }
     const int copy = isbuildlike(fileNumber, temp.c_str());
-    if (copy < 0)
+    if (copy < 0) {
+        const int error = iserrno, detail = iserrio;
+        for (int type : {kIndexFile, kDataFile})
+            (void)::unlink(FileName(temp, type).c_str());
+        RemoveLockFile(temp);
+        iserrno = error;
+        iserrio = detail;
         return -1;
+    }
     auto dropCopy = [&](bool open) {
         const int error = iserrno, detail = iserrio;
         if (open)

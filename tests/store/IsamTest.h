@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,12 +83,26 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     void Kill() { kill(pid_, SIGKILL); }
+    // Every byte the child has said so far, after it has ended.
+    std::string HearAll() {
+        std::string out;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(toParent_[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        return out;
+    }
     // Child side
     char Await() {
         char c = 0;
         return read(toChild_[0], &c, 1) == 1 ? c : 0;
     }
     void Say(char c = 'r') { (void)!write(toParent_[1], &c, 1); }
+    // Whether the parent has said something, without waiting.
+    bool Told() {
+        struct pollfd p = {toChild_[0], POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
 
 private:
     int toChild_[2] = {-1, -1}, toParent_[2] = {-1, -1};
