@@ -103,6 +103,8 @@ struct Checker {
     }
 
     void Run() {
+        if (f->dictFlags & kFlagUnderWay)
+            Problem("a change was cut short: the next open puts back the old contents");
         const int64_t idxSize = FileSize(f, kIndexFile);
         if (idxSize != static_cast<int64_t>(f->nodeList.last) * f->nodeSize)
             Problem("index file has %lld bytes for %u nodes", static_cast<long long>(idxSize),

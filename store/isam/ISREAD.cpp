@@ -180,8 +180,16 @@ bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mod
         if (f->hasData() && c.currentRecord == 0)
             return false;
         Refind r = RefindCurrent(f, c);
-        if (mode == ISNEXT)
+        if (mode == ISNEXT) {
             found = r == Refind::Failed ? false : r == Refind::Exact ? TreeNext(f, c) : true;
+            // In a unique index the entry in the vanished one's place may hold its very key,
+            // under another record: the scan has been there already.
+            const uint8_t *k;
+            uint32_t dup, ptr;
+            if (r == Refind::Moved && !c.dupWidth && PathEntry(f, c, &k, &dup, &ptr) &&
+                KeysEqual(c, k, c.currentKey))
+                found = TreeNext(f, c);
+        }
         else if (mode == ISPREV)
             found = r == Refind::Failed ? TreeLast(f, c) : TreePrevious(f, c);
         else
