@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/Controls.h"
+
 // Character format of a rich edit: colour ($00BBGGRR), style bits, font name and size.
 struct TRichAttributes {
     uint32_t Color = 0;
@@ -14,9 +16,13 @@ struct TRichAttributes {
     bool operator==(const TRichAttributes &) const = default;
 };
 
-// The text model of a rich edit control: its text, one format per character, a selection and
-// the selection's attributes. Positions count the characters of the text from 0.
-class TRichEdit {
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A rich edit control: its text model (the text, one format per character, a selection and
+// the selection's attributes; positions count the characters of the text from 0), drawn with
+// each character's font, wrapped at blanks, in a sunken frame, with a vertical scroll bar
+// when asked for.
+class TRichEdit : public TWinControl {
 public:
     static constexpr uint8_t fsBold = 1;
     static constexpr uint8_t fsItalic = 2;
@@ -47,9 +53,8 @@ public:
         TRichAttributes Attributes;
     };
 
-    TRichEdit() : SelAttributes(*this) {}
-    TRichEdit(const TRichEdit &) = delete;
-    TRichEdit &operator=(const TRichEdit &) = delete;
+    explicit TRichEdit(TComponent *owner = nullptr);
+    const char *ClassName() const override { return "TRichEdit"; }
 
     // The whole text; every character takes the control's Font; the selection becomes empty at 0.
     const std::string &Text() const { return text_; }
@@ -67,16 +72,52 @@ public:
     std::vector<Run> Runs() const;
 
     TSelAttributes SelAttributes;
-    TRichAttributes Font; // the control's own font
-    int Tag = 0;
+    TRichAttributes Font; // the control's own font (the format of new text)
+
+    // The control.
+    bool ReadOnly = false;
+    bool WordWrap = true;
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle v);
+    bool Bordered() const { return bordered_; }
+    void SetBordered(bool v);
+    // The first line shown; scrolling keeps it within the text.
+    int TopLine() const { return topLine_; }
+    void SetTopLine(int line);
+    // Lines of the text as laid out in the control's width.
+    int LineCount();
+    int VisibleLines();
+
+    void Paint(TCanvas &canvas) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(uint16_t &key, TShiftState shift) override;
+    bool WantsKey(uint16_t key) const override;
+    void Describe(TControlDescription &out) const override;
+
+protected:
+    void TextChanged() override;
 
 private:
+    struct Line {
+        size_t start = 0, end = 0; // characters [start, end) drawn on the line
+        int height = 0, ascent = 0;
+    };
     const TRichAttributes &SelectionFormat() const { return AttributesAt(selStart_); }
     template <typename F>
     void ChangeSelection(F change);
+    void Layout(std::vector<Line> &lines);
+    TRect TextArea() const;
 
     std::string text_;
     std::vector<TRichAttributes> formats_;
     size_t selStart_ = 0;
     size_t selLength_ = 0;
+    TScrollStyle scrollBars_ = ssNone;
+    bool bordered_ = true;
+    int topLine_ = 0;
 };
+
+namespace platform {
+// The form library font of a rich edit format.
+TFont FontOfAttributes(const TRichAttributes &attributes);
+} // namespace platform
