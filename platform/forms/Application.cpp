@@ -4,7 +4,9 @@
 
 #include "platform/Observer.h"
 #include "platform/files/Clock.h"
+#include "platform/files/SystemBox.h"
 #include "platform/forms/Backend.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
@@ -188,10 +190,13 @@ void TApplication::Initialize() {
     if (platform::HasBackend())
         return;
     const char *choice = std::getenv("SORBANE_BACKEND");
-    if (choice && std::strcmp(choice, "headless") == 0)
+    if (choice && std::strcmp(choice, "headless") == 0) {
         platform::SetBackend(platform::MakeHeadlessBackend());
-    else
+    } else {
         platform::SetBackend(platform::MakeSdlBackend());
+        // On the display the system's box is a real modal box.
+        platform::SetSystemBoxPresenter(&platform::PresentSystemBox);
+    }
 }
 
 HWND TApplication::Handle() const { return mainForm_ ? mainForm_->Handle() : nullptr; }

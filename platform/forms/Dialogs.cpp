@@ -170,12 +170,12 @@ private:
 
 } // namespace platform
 
-int MessageBoxA(HWND, const char *text, const char *caption, int flags) {
+int platform::RunMessageBox(const char *kind, const char *text, const char *caption, int flags) {
     Application->Initialize();
     FormPtr<platform::TMessageForm> form(new platform::TMessageForm(text, caption, flags));
     form->DoCreate();
     platform::BoxRecord record;
-    record.kind = "MessageBox";
+    record.kind = kind;
     record.text = text ? text : "";
     record.caption = caption ? caption : "";
     record.icon = flags & 0xF0;
@@ -187,6 +187,14 @@ int MessageBoxA(HWND, const char *text, const char *caption, int flags) {
     record.result = result;
     platform::NoteBox(record);
     return result;
+}
+
+int MessageBoxA(HWND, const char *text, const char *caption, int flags) {
+    return platform::RunMessageBox("MessageBox", text, caption, flags);
+}
+
+int platform::PresentSystemBox(const char *text, const char *caption, uint32_t icon, uint32_t buttons) {
+    return RunMessageBox("SystemBox", text, caption, static_cast<int>((icon & 0xF0) | (buttons & 0x0F)));
 }
 
 int TApplication::MessageBox(const char *text, const char *caption, int flags) {

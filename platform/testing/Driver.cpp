@@ -4,7 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files/SystemBox.h"
 #include "platform/forms/Buttons.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Menus.h"
 #include "platform/graphics/Png.h"
 #include "platform/media/Sound.h"
@@ -94,10 +96,13 @@ Driver::Driver() {
     SetBackend(std::move(backend));
     SetSoundOutput(MakeSilentSoundOutput());
     SetObserver(this);
+    // The system's box is a modal box like the others: answered from the queue, logged.
+    SetSystemBoxPresenter(&PresentSystemBox);
     Application->OnStall = [this] { return Stall(); };
 }
 
 Driver::~Driver() {
+    SetSystemBoxPresenter(nullptr);
     SetObserver(nullptr);
     ResetApplication();
     SetSoundOutput(nullptr);
@@ -427,10 +432,17 @@ bool Driver::Stall() {
         if (!answers_.empty()) {
             AnswerEntry a = std::move(answers_.front());
             answers_.pop_front();
-            if (a.action)
-                a.action(*modal);
-            else
-                Press(*modal, a.result);
+            try {
+                if (a.action)
+                    a.action(*modal);
+                else
+                    Press(*modal, a.result);
+            } catch (const std::exception &e) {
+                // A fault of the test's answer: reported, and the form is closed.
+                problems_.push_back(std::string("an answer for ") + modal->Name + " failed: " + e.what());
+                if (IsAlive(modal) && Application->TopModal() == modal)
+                    modal->ModalResult = mrCancel;
+            }
             return true;
         }
         if (enterPressed_ != modal) {
