@@ -9,8 +9,11 @@ bool IsRecordList(IsamFile *f, const FreeList &list) { return &list == &f->recor
 
 NodeBuffer *ListNode(IsamFile *f, uint32_t head) {
     NodeBuffer *b = GetNode(f, head);
-    const uint32_t used = Load(b->bytes.data(), 2);
-    if (used < 6 || used > static_cast<uint32_t>(f->nodeSize - 4) || (used - 6) % 4 != 0)
+    const uint8_t *p = b->bytes.data();
+    const uint32_t used = Load(p, 2);
+    // Every list node carries its marks; a list that leads elsewhere is damaged.
+    if (used < 6 || used > static_cast<uint32_t>(f->nodeSize - 4) || (used - 6) % 4 != 0 ||
+        p[f->nodeSize - 3] != 0xFF || p[f->nodeSize - 2] != 0x7F || Load(p + 2, 4) == head)
         Corrupt(f, "ISFREE", __LINE__);
     return b;
 }

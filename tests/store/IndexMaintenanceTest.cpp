@@ -202,7 +202,27 @@ TEST_F(IndexMaintenance, DeletedIndexGivesItsNodesBack) {
 TEST_F(IndexMaintenance, IndexChangesNeedTheSetToThemselvesAndGiveItBack) {
     int fd = Build();
     isclose(fd);
-    // Another process has the set open: refused, and this open keeps its shared lock.
+    iscleanup();
+    // Forked before this process opens anything, so it shares none of its files: on each
+    // request it opens the set shared (timed) and then exclusively.
+    Child prober([&](Child &c) {
+        while (c.Await() == 'p') {
+            auto start = std::chrono::steady_clock::now();
+            int s = isopen(base.c_str(), ISINOUT);
+            const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+            isclose(s);
+            int x = isopen(base.c_str(), ISINOUT | ISEXCLLOCK);
+            const int xerr = iserrno;
+            isclose(x);
+            iscleanup();
+            c.Say(s < 0 ? 'f' : !quick ? 'w' : x >= 0 ? 'x' : xerr == EFLOCKED ? 'k' : '?');
+        }
+        return 0;
+    });
+    auto probe = [&] {
+        prober.Go('p');
+        return prober.Hear();
+    };
     Child holder([&](Child &c) {
         int h = isopen(base.c_str(), ISINOUT);
         c.Say(h >= 0 ? 'r' : 'x');
@@ -211,12 +231,14 @@ TEST_F(IndexMaintenance, IndexChangesNeedTheSetToThemselvesAndGiveItBack) {
         return 0;
     });
     ASSERT_EQ(holder.Hear(), 'r');
+    // Another process has the set open: refused, and this open keeps its shared lock.
     fd = isopen(base.c_str(), ISINOUT);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(isaddindex(fd, &byGroup), -1);
     EXPECT_EQ(iserrno, EFLOCKED);
     holder.Go();
     EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(probe(), 'k');
     // Another open in this process would not see the new index either.
     int second = isopen(base.c_str(), ISINOUT);
     EXPECT_EQ(isaddindex(fd, &byGroup), -1);
@@ -225,26 +247,17 @@ TEST_F(IndexMaintenance, IndexChangesNeedTheSetToThemselvesAndGiveItBack) {
     // Success and failure both end with the shared lock: other processes open at once,
     // and an exclusive open elsewhere is still refused.
     KeyDescription uniqueGroup = Key(0, {{4, 4, CHARTYPE}});
-    for (KeyDescription *k : {&byGroup, &uniqueGroup}) {
-        const bool ok = k == &byGroup;
-        EXPECT_EQ(isaddindex(fd, k), ok ? 0 : -1) << iserrno;
-        Child other([&](Child &) {
-            auto start = std::chrono::steady_clock::now();
-            int s = isopen(base.c_str(), ISINOUT);
-            const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
-            isclose(s);
-            int x = isopen(base.c_str(), ISINOUT | ISEXCLLOCK);
-            return s >= 0 && quick && x < 0 && iserrno == EFLOCKED ? 0 : 1;
-        });
-        EXPECT_EQ(other.Wait(), 0) << (ok ? "after success" : "after failure");
-    }
+    EXPECT_EQ(isaddindex(fd, &uniqueGroup), -1);
+    EXPECT_EQ(iserrno, EDUPL);
+    EXPECT_EQ(probe(), 'k') << "after a failed add";
+    EXPECT_EQ(isaddindex(fd, &byGroup), 0) << iserrno;
+    EXPECT_EQ(probe(), 'k') << "after adding";
     ASSERT_EQ(isdelindex(fd, &byGroup), 0) << iserrno;
-    Child other([&](Child &) {
-        int s = isopen(base.c_str(), ISINOUT);
-        return s >= 0 ? 0 : 1;
-    });
-    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(probe(), 'k') << "after removing";
     isclose(fd);
+    EXPECT_EQ(probe(), 'x') << "after closing";
+    prober.Go('q');
+    EXPECT_EQ(prober.Wait(), 0);
 }
 
 TEST_F(IndexMaintenance, ClusterRewritesTheSetInKeyOrder) {

@@ -82,6 +82,18 @@ public:
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // As Wait, but gives up after `ms` milliseconds with -1 (the child then still runs).
+    int WaitFor(int ms) {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                waited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(20 * 1000);
+        }
+        return -1;
+    }
     void Kill() { kill(pid_, SIGKILL); }
     // Every byte the child has said so far, after it has ended.
     std::string HearAll() {
