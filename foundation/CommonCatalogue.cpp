@@ -1,0 +1,4 @@
+#include "foundation/CommonCatalogue.h"
+
+TMessages *gMessages = nullptr;
+int32_t gMessageKey = 0;
