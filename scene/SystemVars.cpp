@@ -37,6 +37,15 @@ void SubstituteSystemVars(char *text, size_t room) {
     text[n] = '\0';
 }
 
+void CopyText(char *field, size_t size, const char *text) {
+    if (!field || size == 0)
+        return;
+    const size_t n = text ? strnlen(text, size - 1) : 0;
+    if (n)
+        std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
 char *RemoveChar(char *text, char c) {
     if (!text)
         return text;

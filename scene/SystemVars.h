@@ -19,6 +19,9 @@ void SubstituteSystemVars(std::string &text);
 // The same on a NUL-terminated buffer of `room` bytes; a longer result is cut to fit.
 void SubstituteSystemVars(char *text, size_t room);
 
+// Copies a text into a field of `size` bytes, cut to fit.
+void CopyText(char *field, size_t size, const char *text);
+
 // Removes every occurrence of a character, in place.
 char *RemoveChar(char *text, char c);
 
