@@ -115,9 +115,22 @@ void Driver::SetScreen(int width, int height, int bitsPerPixel) {
     backend_->SetScreen({width, height, bitsPerPixel});
 }
 
+namespace {
+
+// Timers as the loop runs them: an exception goes to the application's exception box.
+void RunTimers() {
+    try {
+        Application->RunDueTimers();
+    } catch (const std::exception &e) {
+        Application->ShowException(e);
+    }
+}
+
+} // namespace
+
 void Driver::Pump() {
     Application->ProcessMessages();
-    Application->RunDueTimers();
+    RunTimers();
     Application->ProcessMessages();
 }
 
@@ -129,7 +142,7 @@ void Driver::Advance(uint32_t ms) {
         if (next < 0 || clock_.Milliseconds() + static_cast<uint64_t>(next) > target)
             break;
         clock_.Set(clock_.Milliseconds() + static_cast<uint64_t>(next));
-        Application->RunDueTimers();
+        RunTimers();
         Application->ProcessMessages();
         if (clock_.Milliseconds() > target)
             break;

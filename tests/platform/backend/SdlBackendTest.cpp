@@ -3,6 +3,8 @@
 
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/forms/Buttons.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/media/Sound.h"
 #include "tests/support/TempDir.h"
@@ -86,6 +88,154 @@ TEST(SdlBackend, ShowsAFormAsARealWindow) {
         ASSERT_TRUE(screen.SavePng(dir.file("screen.png")));
         EXPECT_GT(testsupport::ReadFileBytes(dir.file("screen.png")).size(), 100u);
     }
+    platform::ResetApplication();
+    platform::SetBackend(nullptr);
+    platform::SetSoundOutput(nullptr);
+}
+
+namespace {
+
+// Sends SDL input to a form's window as the display would.
+void PushClick(TCustomForm &form, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
+    Uint32 id = SDL_GetWindowID(backend.WindowOf(form));
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event b{};
+        b.type = type;
+        b.button.windowID = id;
+        b.button.button = button;
+        b.button.x = x;
+        b.button.y = y;
+        SDL_PushEvent(&b);
+    }
+}
+
+void PushKey(TCustomForm &form, SDL_Keycode key) {
+    auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(backend.WindowOf(form));
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+}
+
+} // namespace
+
+TEST(SdlBackend, MenusPopupMenusAndKeysWorkThroughTheDisplay) {
+    TempDir dir;
+    Xvfb x(dir.path(), 800, 600);
+    if (!x.Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x.Started()) << x.Error();
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    platform::ResetApplication();
+    platform::SetSoundOutput(platform::MakeSilentSoundOutput());
+    platform::SetBackend(platform::MakeSdlBackend());
+    std::vector<std::string> log;
+    {
+        TForm *form = NewForm<TForm>(Application);
+        form->Name = "Main";
+        form->SetBorderStyle(bsSingle);
+        form->SetClientSize(400, 300);
+        auto *menu = new TMainMenu(form);
+        form->SetMenu(menu);
+        auto *file = new TMenuItem(form);
+        file->SetCaption("&File");
+        menu->Items()->Add(file);
+        for (const char *c : {"&Open", "-", "&Quit"}) {
+            auto *item = new TMenuItem(form);
+            item->SetCaption(c);
+            item->OnClick = [&log, item](TObject *) { log.push_back(item->Caption()); };
+            file->Add(item);
+        }
+        auto *sprite = new TImage(form);
+        sprite->SetParent(form);
+        sprite->SetBounds(100, 100, 60, 60);
+        auto *popup = new TPopupMenu(form);
+        sprite->SetPopupMenu(popup);
+        auto *action = new TMenuItem(form);
+        action->SetCaption("Inspect");
+        action->OnClick = [&](TObject *) { log.push_back("Inspect"); };
+        popup->Items()->Add(action);
+        auto *ok = new TButton(form);
+        ok->SetParent(form);
+        ok->SetBounds(300, 250, 75, 25);
+        ok->SetCaption("OK");
+        ok->SetDefault(true);
+        ok->OnClick = [&](TObject *) { log.push_back("OK"); };
+        form->Show();
+        for (int i = 0; i < 20; ++i) {
+            Application->ProcessMessages();
+            SDL_Delay(5);
+        }
+        // While a menu is open its drop-down is a window of its own; a timer in the menu's
+        // loop checks that it is on screen and clicks an item in it.
+        auto *timer = new TTimer(form);
+        timer->SetInterval(30);
+        bool menuSeen = false;
+        std::string choose;
+        timer->OnTimer = [&](TObject *) {
+            timer->SetEnabled(false);
+            TCustomForm *drop = Screen->FindForm("MenuWindow");
+            if (!drop || !drop->Visible()) {
+                log.push_back("no drop-down");
+                return;
+            }
+            auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
+            int wx = 0, wy = 0;
+            testsupport::XwdImage screen;
+            for (int i = 0; i < 100 && !menuSeen; ++i) {
+                Application->ProcessMessages();
+                SDL_GetWindowPosition(backend.WindowOf(*drop), &wx, &wy);
+                SDL_Delay(10);
+                if (x.Screen(screen)) {
+                    int ink = 0;
+                    for (int yy = 4; yy < drop->Height() - 4; ++yy)
+                        for (int xx = 24; xx < drop->Width() - 4; ++xx)
+                            ink += screen.Pixel(wx + xx, wy + yy) == 0;
+                    menuSeen = ink > 20;
+                }
+            }
+            // The item whose caption is wanted: items are 18 pixels high from 2.
+            int y = 2 + 9;
+            if (choose == "&Quit")
+                y = 2 + 18 + 8 + 9;
+            PushClick(*drop, 30, y);
+        };
+        choose = "&Quit";
+        timer->SetEnabled(true);
+        TRect bar = form->MenuBarItemRect(file);
+        PushClick(*form, bar.Left + 5, 8);
+        for (int i = 0; i < 100 && log.empty(); ++i) {
+            Application->ProcessMessages();
+            SDL_Delay(5);
+        }
+        EXPECT_TRUE(menuSeen);
+        // A right click on the image pops its menu up.
+        choose = "Inspect";
+        timer->SetEnabled(true);
+        PushClick(*form, 120, 120 + form->MenuHeight(), SDL_BUTTON_RIGHT);
+        for (int i = 0; i < 100 && log.size() < 2; ++i) {
+            Application->ProcessMessages();
+            SDL_Delay(5);
+        }
+        // Enter clicks the default button.
+        PushKey(*form, SDLK_RETURN);
+        for (int i = 0; i < 100 && log.size() < 3; ++i) {
+            Application->ProcessMessages();
+            SDL_Delay(5);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"&Quit", "Inspect", "OK"}), log);
     platform::ResetApplication();
     platform::SetBackend(nullptr);
     platform::SetSoundOutput(nullptr);
