@@ -30,6 +30,15 @@ bool HasBackend() { return gBackend != nullptr; }
 
 void SetBackend(std::unique_ptr<Backend> backend) { gBackend = std::move(backend); }
 
+void ShutdownApplication() {
+    TApplication *old = Application;
+    Application = nullptr;
+    DestroyComponent(old);
+    SetBackend(nullptr);
+    delete Screen;
+    Screen = nullptr;
+}
+
 void ResetApplication() {
     TApplication *old = Application;
     Application = nullptr;
@@ -394,7 +403,8 @@ void TApplication::FormHidden(TCustomForm *form) {
         }
     }
     ControlGone(form);
-    modalStack_.erase(std::remove(modalStack_.begin(), modalStack_.end(), form), modalStack_.end());
+    if (form->Destroying())
+        modalStack_.erase(std::remove(modalStack_.begin(), modalStack_.end(), form), modalStack_.end());
 }
 
 // Hints ---------------------------------------------------------------------------------------

@@ -584,11 +584,33 @@ bool TCustomForm::DialogKey(uint16_t key, TShiftState shift) {
     return TWinControl::DialogKey(key, shift);
 }
 
+namespace {
+
+void DescribeMenu(const TMenuItem *item, const std::string &prefix, std::vector<std::string> &out) {
+    for (int i = 0; i < item->Count(); ++i) {
+        const TMenuItem *child = item->Items(i);
+        std::string name = prefix + (child->Name.empty() ? child->Caption() : child->Name);
+        std::string line = "menu " + name + " \"" + child->Caption() + "\"";
+        if (!child->Visible())
+            line += " hidden";
+        if (!child->Enabled())
+            line += " disabled";
+        if (child->Checked())
+            line += " checked";
+        out.push_back(line);
+        DescribeMenu(child, name + "/", out);
+    }
+}
+
+} // namespace
+
 void TCustomForm::Describe(TControlDescription &out) const {
     TWinControl::Describe(out);
     out.Add("client", std::to_string(ClientWidth()) + "x" + std::to_string(ClientHeight()));
     if (modal_)
         out.Add("modal", "1");
+    if (menu_)
+        DescribeMenu(menu_->Items(), "", out.items);
 }
 
 // ---------------------------------------------------------------------------------------------

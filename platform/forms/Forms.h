@@ -352,4 +352,7 @@ extern TScreen *Screen;
 namespace platform {
 // Destroys the application object with all its forms and makes a fresh one (tests).
 void ResetApplication();
+// The end of the program: every form is freed (its OnDestroy runs), then the application, the
+// screen and the display.
+void ShutdownApplication();
 } // namespace platform

@@ -337,6 +337,16 @@ TMenuItem *Driver::FindItem(TMenuItem *parent, std::string_view step) const {
     throw std::runtime_error("no menu item " + std::string(step));
 }
 
+TMenuItem *Driver::MenuItem(std::string_view formName, std::string_view path) const {
+    TCustomForm *form = Form(formName);
+    if (!form->Menu())
+        throw std::runtime_error(std::string(formName) + " has no menu");
+    TMenuItem *item = form->Menu()->Items();
+    for (const std::string &step : Split(path, '/'))
+        item = FindItem(item, step);
+    return item;
+}
+
 void Driver::PickMenu(std::string_view formName, std::string_view path) {
     TCustomForm *form = Form(formName);
     if (!form->Visible())

@@ -55,6 +55,8 @@ public:
         return t;
     }
     ControlState State(std::string_view path) const;
+    // A menu item of a form's main menu by its path of names or captions ("Help/Topics").
+    TMenuItem *MenuItem(std::string_view form, std::string_view path) const;
 
     // Acting, through the same input handling as the display. Each throws when the control
     // does not show or is disabled (a user could not reach it).

@@ -1,6 +1,7 @@
 // The application's loop: timers on the virtual clock, modal loops, closing, messages.
 #include <gtest/gtest.h>
 
+#include "platform/forms/Backend.h"
 #include "platform/forms/Buttons.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
@@ -195,6 +196,22 @@ TEST(Closing, MainFormEndsTheRunAndOthersHide) {
     d.Pump();
     EXPECT_TRUE(freed);
     EXPECT_EQ(nullptr, Screen->FindForm("Other"));
+}
+
+TEST(Closing, ShutdownFreesEveryFormWithItsDestroyHandler) {
+    platform::SetBackend(platform::MakeHeadlessBackend());
+    std::vector<std::string> destroyed;
+    for (const char *name : {"Main", "Other"}) {
+        TForm *f = NewForm<TForm>(Application);
+        f->Name = name;
+        f->OnDestroy = [&destroyed, name](TObject *) { destroyed.push_back(name); };
+    }
+    platform::ShutdownApplication();
+    EXPECT_EQ(2u, destroyed.size());
+    EXPECT_EQ(nullptr, Application);
+    EXPECT_FALSE(platform::HasBackend());
+    platform::ResetApplication();
+    EXPECT_NE(nullptr, Application);
 }
 
 TEST(Messages, SentAtOncePostedFromTheLoopBroadcastToAllForms) {

@@ -41,6 +41,8 @@ TEST(MainMenu, ItemsArePickedByPathAndFromTheBar) {
     EXPECT_EQ((std::vector<std::string>{"AboutMe", "Topics"}), picked);
     about->SetEnabled(false);
     EXPECT_THROW(d.PickMenu("Main", "Help/About"), std::runtime_error);
+    EXPECT_FALSE(d.MenuItem("Main", "Help/AboutMe")->Enabled());
+    EXPECT_NE(std::string::npos, d.Dump("Main").find("menu Help/AboutMe \"&About\" disabled"));
     // Through the bar: a click on an item without sub-items runs it; a click on Help drops
     // its menu down, and the queued answer chooses in it.
     TRect quitRect = form->MenuBarItemRect(quit);
