@@ -53,6 +53,8 @@ public:
     virtual void Message(const MessageRecord &) {}
     // A modal form ended with this result.
     virtual void Modal(const std::string &, int) {}
+    // A request to the system outside the program ("restart", "display 1008x749x32 0" ...).
+    virtual void System(const std::string &) {}
 };
 
 Observer *CurrentObserver();
@@ -75,6 +77,10 @@ inline void NoteMessage(const MessageRecord &r) {
         o->Message(r);
 }
 
+inline void NoteSystem(const std::string &what) {
+    if (Observer *o = CurrentObserver())
+        o->System(what);
+}
 inline void NoteModal(const std::string &form, int result) {
     if (Observer *o = CurrentObserver())
         o->Modal(form, result);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/Forms.h"
 
@@ -71,6 +72,16 @@ public:
     virtual void ShowCursorDisplay(bool shown) = 0;
     virtual ScreenInfo Screen() = 0;
     virtual void Beep() {}
+    // Tests (CDS_TEST), switches (0) or stores (CDS_UPDATEREGISTRY) a display mode; the
+    // platform's DISP_CHANGE answers.
+    virtual int32_t ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) = 0;
+    // Windows of other programs (the headless screen's, put there by tests).
+    struct ForeignWindow {
+        HWND handle = nullptr;
+        std::string className, title;
+        bool visible = true;
+    };
+    virtual std::vector<ForeignWindow> *ForeignWindows() { return nullptr; }
 };
 
 // The backend in use (made by TApplication::Initialize on first need).

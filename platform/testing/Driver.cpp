@@ -518,6 +518,7 @@ void Driver::ClearLogs() {
     launches_.clear();
     messages_.clear();
     modals_.clear();
+    system_.clear();
     problems_.clear();
 }
 

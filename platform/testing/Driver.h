@@ -104,6 +104,8 @@ public:
     const std::vector<MessageRecord> &Messages() const { return messages_; }
     // Names of the modal forms shown, in order, with what ended them.
     const std::vector<std::pair<std::string, int>> &Modals() const { return modals_; }
+    // Requests to the system: display modes ("display WxHxB flags"), "restart".
+    const std::vector<std::string> &SystemRequests() const { return system_; }
     // Things a test should hear of: modal forms that no answer was queued for, stalls.
     const std::vector<std::string> &Problems() const { return problems_; }
     void ClearLogs();
@@ -113,6 +115,7 @@ public:
     void Launch(const LaunchRecord &r) override { launches_.push_back(r); }
     void Message(const MessageRecord &r) override { messages_.push_back(r); }
     void Modal(const std::string &form, int result) override { modals_.emplace_back(form, result); }
+    void System(const std::string &what) override { system_.push_back(what); }
 
 private:
     struct AnswerEntry {
@@ -134,6 +137,7 @@ private:
     std::vector<LaunchRecord> launches_;
     std::vector<MessageRecord> messages_;
     std::vector<std::pair<std::string, int>> modals_;
+    std::vector<std::string> system_;
     std::vector<std::string> problems_;
     int stalls_ = 0;
     TCustomForm *enterPressed_ = nullptr;

@@ -23,6 +23,27 @@ bool HeadlessBackend::WaitEvent(WindowEvent &event, int timeoutMs) {
     return false;
 }
 
+int32_t HeadlessBackend::ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) {
+    requests_.push_back({width, height, bitsPerPixel, flags});
+    if (flags & 0x2)
+        return answers_.test;
+    if (flags & 0x1)
+        return answers_.store;
+    if (answers_.change == 0)
+        screen_ = {width, height, bitsPerPixel};
+    return answers_.change;
+}
+
+HWND HeadlessBackend::AddForeignWindow(const std::string &className, const std::string &title) {
+    ForeignWindow w;
+    w.handle = reinterpret_cast<HWND>(nextForeign_);
+    nextForeign_ += 4;
+    w.className = className;
+    w.title = title;
+    foreign_.push_back(w);
+    return w.handle;
+}
+
 std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
 
 } // namespace platform

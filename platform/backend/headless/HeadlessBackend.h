@@ -29,6 +29,21 @@ public:
     void ShowCursorDisplay(bool shown) override { cursorCount_ += shown ? 1 : -1; }
     ScreenInfo Screen() override { return screen_; }
     void Beep() override { ++beeps_; }
+    int32_t ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) override;
+    std::vector<ForeignWindow> *ForeignWindows() override { return &foreign_; }
+
+    // The answers of the display mode calls: to a test, a switch and a store.
+    struct DisplayAnswers {
+        int32_t test = 0, change = 0, store = 0;
+    };
+    void SetDisplayAnswers(const DisplayAnswers &answers) { answers_ = answers; }
+    struct DisplayRequest {
+        int width, height, bitsPerPixel;
+        uint32_t flags;
+    };
+    const std::vector<DisplayRequest> &DisplayRequests() const { return requests_; }
+    // Puts a window of another program on the screen; returns its handle.
+    HWND AddForeignWindow(const std::string &className, const std::string &title);
 
     // For the test driver.
     void Push(const WindowEvent &event) { queue_.push_back(event); }
@@ -49,6 +64,10 @@ private:
     bool clipped_ = false;
     TRect clip_;
     int cursorCount_ = 0, beeps_ = 0, presents_ = 0;
+    DisplayAnswers answers_;
+    std::vector<DisplayRequest> requests_;
+    std::vector<ForeignWindow> foreign_;
+    uintptr_t nextForeign_ = 0x7F000000;
 };
 
 } // namespace platform

@@ -265,6 +265,8 @@ void SdlBackend::ShowForm(TCustomForm &form) {
         Place(form, window);
         SDL_SetWindowTitle(window, Cp1252ToUtf8(form.Caption()).c_str());
     }
+    if (fullScreen_ && Application && Application->MainForm() == &form)
+        ApplyFullScreen(form, window);
     SDL_ShowWindow(window);
     if (!form.IsPopup())
         SDL_RaiseWindow(window);
@@ -538,6 +540,32 @@ ScreenInfo SdlBackend::Screen() {
         info.bitsPerPixel = bytes >= 3 ? 32 : bytes * 8;
     }
     return info;
+}
+
+int32_t SdlBackend::ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) {
+    (void)bitsPerPixel;
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    SDL_DisplayMode closest;
+    if (!SDL_GetClosestDisplayMode(0, &want, &closest) || closest.w < width || closest.h < height)
+        return -2; // no such mode
+    if (flags & 0x2)
+        return 0;
+    if (flags & 0x1)
+        return 0; // nothing is stored
+    // The main form shows full-screen in that mode.
+    fullScreen_ = true;
+    fullScreenMode_ = closest;
+    if (Application && Application->MainForm())
+        if (SDL_Window *window = WindowOf(*Application->MainForm()))
+            ApplyFullScreen(*Application->MainForm(), window);
+    return 0;
+}
+
+void SdlBackend::ApplyFullScreen(TCustomForm &, SDL_Window *window) {
+    SDL_SetWindowDisplayMode(window, &fullScreenMode_);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
 }
 
 std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }

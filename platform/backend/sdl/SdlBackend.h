@@ -29,6 +29,7 @@ public:
     void ClipCursor(const TRect *area) override;
     void ShowCursorDisplay(bool shown) override;
     ScreenInfo Screen() override;
+    int32_t ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) override;
 
     // The SDL window of a form (null when it has none).
     SDL_Window *WindowOf(const TCustomForm &form) const;
@@ -43,6 +44,9 @@ private:
     std::map<int, SDL_Cursor *> cursors_;
     SDL_Cursor *custom_ = nullptr;
     int cursorCount_ = 0;
+    bool fullScreen_ = false;
+    SDL_DisplayMode fullScreenMode_{};
+    void ApplyFullScreen(TCustomForm &form, SDL_Window *window);
 };
 
 // Text of the Windows code page to UTF-8 and back (characters it cannot hold become '?').
