@@ -77,7 +77,8 @@ void TVTE::SetTimerInterval(uint32_t ms) { timer->SetInterval(ms); }
 
 void TVTE::FreeGauges() {
     for (auto &gauge : gauges) {
-        DestroyComponent(gauge);
+        if (platform::IsAlive(gauge))
+            DestroyComponent(gauge);
         gauge = nullptr;
     }
     gaugeOwners->Clear();

@@ -216,6 +216,10 @@ void TVTE::RunObjectCommand(Sprite *object) {
         ClearObject(kind, slot);
         return;
     }
+    if (code == CMD_READMETRIXVALUE) {
+        RunEffectCommand(object, kind, -1); // its own two objects are looked up
+        return;
+    }
     if (!object) {
         ReportScriptError(15, code, in_.text, in_.objectId);
         return;

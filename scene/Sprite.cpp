@@ -51,17 +51,17 @@ Sprite::~Sprite() { FreeResources(); }
 void Sprite::FreeResources() {
     delete videoWindow;
     videoWindow = nullptr;
-    if (zoomPanel) {
+    // The controls belong to the host: when it went first, they went with it.
+    if (platform::IsAlive(zoomPanel))
         DestroyComponent(zoomPanel);
-        zoomPanel = nullptr;
-    }
-    if (hitImage) {
+    zoomPanel = nullptr;
+    if (platform::IsAlive(hitImage)) {
         TPopupMenu *menu = hitImage->PopupMenu();
         hitImage->SetPopupMenu(nullptr);
         DestroyComponent(hitImage);
         DestroyComponent(menu);
-        hitImage = nullptr;
     }
+    hitImage = nullptr;
     delete picture;
     delete sourcePicture;
     delete mask;

@@ -113,10 +113,9 @@ void Sprite::OnMenuClick(TObject *sender) {
 void Sprite::OnZoomMouseDown(TObject *, TMouseButton button, TShiftState, int mx, int my) {
     if (button != mbLeft || !gSpriteHost)
         return;
-    if (zoomPanel) {
+    if (platform::IsAlive(zoomPanel))
         DestroyComponent(zoomPanel); // a press without its release: the old panel goes
-        zoomPanel = nullptr;
-    }
+    zoomPanel = nullptr;
     zoomPanel = new TPanel(gSpriteHost);
     zoomPanel->SetParent(gSpriteHost);
     zoomPanel->SetBounds(mx, my, zoomW, zoomH);
@@ -135,6 +134,7 @@ void Sprite::OnZoomMouseDown(TObject *, TMouseButton button, TShiftState, int mx
 void Sprite::OnZoomMouseUp(TObject *, TMouseButton button, TShiftState, int, int) {
     if (button != mbLeft || !zoomPanel)
         return;
-    DestroyComponent(zoomPanel); // its image with it
+    if (platform::IsAlive(zoomPanel))
+        DestroyComponent(zoomPanel); // its image with it
     zoomPanel = nullptr;
 }

@@ -213,11 +213,12 @@ TEST_F(Effects, ReadMetrixValueComparesIdentTexts) {
     Play("Bmp \"A\" 0 0 on Bmp 1\nBmp \"A\" 0 0 on Bmp 2\nIdent \"12\" on Bmp 1\n"
          "Ident \"30\" on Bmp 2\nReadMetrixValue 1 2 on Bmp 1 -> $1\nReadMetrixValue 2 1 on Bmp 1 -> $2\n"
          "Ident \"-\" on Bmp 2\nReadMetrixValue 1 2 on Bmp 1 -> $3\n"
-         "ReadMetrixValue 1 9 on Bmp 1 -> $4\n");
+         "ReadMetrixValue 1 9 on Bmp 1 -> $4\n"
+         "Ident \"3\" on Bmp 2\nReadMetrixValue 2 1 on Bmp 55 -> $4\n"); // its own id unused
     EXPECT_EQ(Var(1), "18");
     EXPECT_EQ(Var(2), "18");
     EXPECT_EQ(Var(3), "0");
-    EXPECT_EQ(Var(4), "<none>");
+    EXPECT_EQ(Var(4), "9");
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0], "No object 9: ReadMetrixValue in MAIN line 0");
 }

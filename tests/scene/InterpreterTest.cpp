@@ -239,6 +239,17 @@ TEST_F(Interpreter, SuspendAndTimerAgainstTheClock) {
     Advance(1);
     Tick();
     EXPECT_EQ(Marks(), (Strings{"A", "B"}));
+
+    // Across the 32-bit wrap of the tick count the wait still ends on time.
+    driver.Clock().Set(0xFFFFFF00ull);
+    Start("Suspend 5\nPlay \"C\" ASYNC\n");
+    Tick();
+    Advance(400);
+    Tick();
+    EXPECT_EQ(Marks().size(), 2u);
+    Advance(101);
+    Tick();
+    EXPECT_EQ(Marks().back(), "C");
 }
 
 TEST_F(Interpreter, DialogBoxesInAutomaticMode) {

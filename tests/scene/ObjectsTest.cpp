@@ -1,11 +1,14 @@
 // Scene objects on the background image: creation, moves, sizes, masks, order, visibility,
 // slots and the guards of objects without a picture.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "foundation/MsgBox.h"
 #include "foundation/ProgramFlags.h"
 #include "platform/forms/ExtCtrls.h"
+#include "scene/VideoWindow.h"
 #include "tests/scene/SceneFixture.h"
 
 using scenetest::SceneFixture;
@@ -54,15 +57,17 @@ TEST_F(Objects, PicturesAreDrawnOpaqueOrThroughTheirMasks) {
     Picture("MASKED", 10, 10, kBlue);
     MaskFor("MASKED", 10, 10, Bounds(0, 0, 5, 10)); // left half drawn
     Picture("HIDDEN", 10, 10, kGreen);
-    Play("Bmp \"OPAQUE\" 10 10 on Bmp 1\n"
+    Picture("GREY", 640, 480, 0x808080);
+    Play("Load \"GREY\" on Background Background\n"
+         "Bmp \"OPAQUE\" 10 10 on Bmp 1\n"
          "Bmp \"MASKED\" 30 10 on Bmp 2\n"
          "Bmp \"HIDDEN\" -50 10 on Bmp 3\n"); // negative: placed at 50, not shown
     EXPECT_EQ(Pixel(10, 10), kRed);
     EXPECT_EQ(Pixel(19, 19), kRed);
-    EXPECT_EQ(Pixel(20, 10), kWhite);
+    EXPECT_EQ(Pixel(20, 10), 0x808080);
     EXPECT_EQ(Pixel(30, 10), kBlue);
-    EXPECT_EQ(Pixel(35, 10), kWhite); // the background shows through the mask
-    EXPECT_EQ(Pixel(55, 15), kWhite);
+    EXPECT_EQ(Pixel(35, 10), 0x808080); // the background shows through the mask
+    EXPECT_EQ(Pixel(55, 15), 0x808080);
     EXPECT_EQ(Bmp(3)->x, 50);
     EXPECT_EQ(Bmp(3)->visible, 0);
     EXPECT_EQ(Bmp(1)->transparent, 0); // no mask file: opaque
@@ -266,7 +271,7 @@ TEST_F(Objects, TransparencyChosenByTheCommandSurvivesItsReload) {
     MaskFor("M", 10, 10, Bounds(0, 0, 5, 10));
     Play("Bmp \"M\" 0 0 on Bmp 1\nSetOpaque on Bmp 1\n");
     EXPECT_EQ(Bmp(1)->transparent, 0);
-    EXPECT_EQ(Pixel(7, 5), kBlue);
+    EXPECT_EQ(Pixel(7, 5), 0x000000); // the picture's black, drawn opaque
     Play("SetTransparent on Bmp 1\n");
     EXPECT_EQ(Bmp(1)->transparent, 1);
     EXPECT_EQ(Pixel(7, 5), kWhite);
@@ -337,4 +342,86 @@ TEST_F(Objects, PictureBoxes) {
     EXPECT_EQ(pictures, 3);
     EXPECT_EQ(WinBox->Image->Width(), 20); // the last one stretched to 20 by 10
     EXPECT_EQ(WinBox->Image->Height(), 10);
+}
+
+TEST_F(Objects, VideoObjectsHandTheirClipsToTheVideoWindow) {
+    mkdir(dir.file("AVI").c_str(), 0755);
+    testsupport::WriteFileBytes(dir.file("AVI/FILM.AVI"), "RIFF....AVI ");
+    Play("Avi \"FILM\" 10 -20 LOOP on Avi 4\n"
+         "Avi \"NOSUCH\" 0 0 ASYNC on Avi 5\n" // missing: reported, nothing made
+         "BmpExist 4 -> $1\nHide on Avi 4\n");
+    Sprite *video = engine->FindObject(KIND_AVI, 4);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(engine->FindObject(KIND_AVI, 5), nullptr);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"File AVI\\NOSUCH.AVI missing"}));
+    const scene::VideoRequest &asked = scene::LastVideoRequest();
+    EXPECT_EQ(asked.path, "AVI\\FILM.AVI");
+    EXPECT_EQ(asked.left, 10);
+    EXPECT_EQ(asked.top, 20);
+    EXPECT_EQ(asked.modeValue, 8);
+    EXPECT_TRUE(asked.opened);
+    EXPECT_EQ(video->animation, 82);
+    EXPECT_EQ(Var(1), "FALSE"); // an Avi id is no Bmp
+    ASSERT_NE(video->videoWindow, nullptr);
+    EXPECT_FALSE(video->videoWindow->Visible());
+    // Without a play mode the host's player takes the clip; no object is made.
+    Play("Avi \"FILM\" 5 6 on Avi 9\nClearAllAvi\n");
+    EXPECT_EQ(scene::LastVideoRequest().left, 5);
+    EXPECT_EQ(scene::LastVideoRequest().modeValue, -1);
+    EXPECT_EQ(engine->FindObject(KIND_AVI, 4), nullptr);
+    EXPECT_EQ(engine->ids[KIND_AVI]->Count(), 0u);
+}
+
+TEST_F(Objects, CursorsByName) {
+    EXPECT_NE(Screen->Cursors(30), nullptr); // custom cursor 1
+    EXPECT_NE(Screen->Cursors(79), nullptr); // custom cursor 50
+    EXPECT_EQ(Screen->Cursors(80), nullptr);
+    Picture("A", 4, 4, kRed);
+    struct Case {
+        const char *name;
+        int cursor; // 1 for refused
+    } cases[] = {{"curs21", 50}, {"curs50", 79}, {"curs7", 36}, {"HOURGLASS", -11},
+                 {"curs51", 1},  {"arrow", 1},   {"curs", 1},   {"curs123", 1}};
+    Play("Bmp \"A\" 0 0 on Bmp 1\n");
+    for (const Case &c : cases) {
+        const size_t before = Errors().size();
+        Play(std::string("SetCursor \"") + c.name + "\" on Bmp 1\n");
+        if (c.cursor == 1) {
+            ASSERT_EQ(Errors().size(), before + 1) << c.name;
+            EXPECT_EQ(Errors().back(), "Limit 50 reached: SetCursor in MAIN line 0");
+        } else {
+            EXPECT_EQ(Bmp(1)->cursor, c.cursor) << c.name;
+            EXPECT_EQ(Bmp(1)->hitImage->Cursor, c.cursor) << c.name;
+        }
+    }
+}
+
+TEST_F(Objects, BackgroundRestoreAndRefresh) {
+    // The saved background is what the image showed at the first reset: a fresh engine on an
+    // image showing red over green.
+    engine.reset();
+    TBitmap &shown = *image->Picture()->Bitmap();
+    shown.Canvas()->Brush.Color = kGreen;
+    shown.Canvas()->FillRect(Bounds(0, 0, 640, 480));
+    shown.Canvas()->Brush.Color = kRed;
+    shown.Canvas()->FillRect(Bounds(0, 0, 640, 240));
+    engine = std::make_unique<TVTE>();
+    engine->SetHosts(form, panel, nullptr, image);
+    engine->Reset();
+    engine->ResizeBackground(640, 480, kWhite);
+    EXPECT_EQ(Pixel(10, 10), kWhite);
+    // After the image grew, the saved picture is stretched over the whole of it.
+    shown.SetSize(800, 600);
+    engine->RestoreBackground();
+    EXPECT_EQ(Pixel(10, 290), kRed);
+    EXPECT_EQ(Pixel(10, 310), kGreen);
+    EXPECT_EQ(Pixel(790, 590), kGreen);
+
+    // Refresh waits for no one: while objects must be waited for it does nothing.
+    Picture("A", 4, 4, kRed);
+    Start("Bmp \"A\" 0 0 on Bmp 1\nMoveX 100 1 on Bmp 1\nSync\n");
+    Tick(3);
+    EXPECT_FALSE(engine->Refresh());
+    RunToEnd();
+    EXPECT_TRUE(engine->Refresh());
 }

@@ -192,6 +192,14 @@ void SceneFixture::Picture(const std::string &name, int w, int h, TColor colour)
 }
 
 void SceneFixture::MaskFor(const std::string &name, int w, int h, const TRect &opaque) {
+    // The picture goes black outside the drawn part, as masked pictures are made.
+    TBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(dir.file("BMP/" + name + ".BMP")));
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (!opaque.Contains(x, y))
+                picture.ScanLine(y)[x] = 0;
+    ASSERT_TRUE(picture.SaveToFile(dir.file("BMP/" + name + ".BMP")));
     TBitmap bitmap(w, h);
     bitmap.Canvas()->Brush.Color = clWhite;
     bitmap.Canvas()->FillRect(Bounds(0, 0, w, h));

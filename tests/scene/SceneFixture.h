@@ -39,7 +39,8 @@ protected:
     void Answer(int modalResult);
 
     // Pictures: BMP\NAME.BMP filled with a colour ($BBGGRR), and its mask BMP\MASK\NAME.BMP,
-    // black (drawn) inside the rectangle and white (transparent) elsewhere.
+    // black (drawn) inside the rectangle and white (transparent) elsewhere, where the picture
+    // then turns black.
     void Picture(const std::string &name, int w, int h, TColor colour);
     void MaskFor(const std::string &name, int w, int h, const TRect &opaque);
     // A pixel of the background image, as $BBGGRR.
