@@ -134,6 +134,8 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer 
     b->bytes.swap(out);
     if (b->state == 1 && b->original.empty())
         b->original = std::move(out); // what the file holds
+    if (b->state != 2)
+        f->dirty.push_back(b->number);
     b->state = 2;
     if (!b->decoded)
         b->decoded = std::make_unique<Entries>();

@@ -67,6 +67,8 @@ void BuildDictionary(IsamFile *f) {
 }
 
 void ReadDictionary(IsamFile *f) {
+    const bool wasRead = f->dictRead;
+    const uint32_t counterBefore = f->counter;
     if (!f->dictRead) {
         uint8_t b[2];
         ReadAt(f, kIndexFile, b, 2, 6);
@@ -96,6 +98,20 @@ void ReadDictionary(IsamFile *f) {
         DropNodes(f, true);
         ResetPaths(f);
     }
+    // At an open: a change cut short while another open had the set to itself.
+    if (!f->dictRead && !f->readOnly() && JournalGoesWith(f, d)) {
+        const int held = f->lockBits & (kSharedAccess | kExclAccess);
+        ReleaseAccessLock(f);
+        TakeAccessLock(f, true);
+        ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+        if (JournalGoesWith(f, d))
+            RecoverJournal(f);
+        if (held & kSharedAccess)
+            TakeAccessLock(f, false);
+        else if (!(held & kExclAccess))
+            ReleaseAccessLock(f);
+        ReadAt(f, kIndexFile, d, f->nodeSize, 0);
+    }
     f->dictDisk.assign(d, d + f->nodeSize);
     if (!f->dictRead) {
         f->entryCount = static_cast<int>(Load(d + kDictEntries, 2));
@@ -103,7 +119,6 @@ void ReadDictionary(IsamFile *f) {
         f->firstKeyNode = Load(d + kDictKeyNode, 4);
         f->recordLength = static_cast<int32_t>(Load(d + kDictRecLen, 2));
         f->maxRecordLength = static_cast<int32_t>(Load(d + kDictMaxRecLen, 2));
-        f->dictFlags = static_cast<uint16_t>(Load(d + f->nodeSize - 6, 2));
         if (f->dupWidth != kDupWidth)
             Fail(f, EBADFILE, 0);
         f->dictRead = true;
@@ -114,14 +129,18 @@ void ReadDictionary(IsamFile *f) {
     f->nodeList.last = Load(d + kDictLastNode, 4);
     f->unique = Load(d + kDictUnique, 4);
     f->counter = Load(d + kDictCounter, 4);
+    // Another process may have switched re-use since: the flags word is the file's.
+    f->dictFlags = static_cast<uint16_t>(Load(d + f->nodeSize - 6, 2) & ~kFlagUnderWay);
     const uint32_t last = f->nodeList.last;
     if (last < 1 || last > 0x7FFFFFFF || f->recordList.last > 0x7FFFFFFF ||
         f->recordList.head > last || f->nodeList.head > last || f->firstKeyNode > last ||
         f->recordList.head == 1 || f->nodeList.head == 1)
         Fail(f, EBADFILE, 0);
-    // Node numbers beyond the end of the index file are damage.
-    if (static_cast<int64_t>(last) * f->nodeSize > FileSize(f, kIndexFile))
-        Fail(f, EBADFILE, 0);
+    // Node numbers beyond the end of the index file are damage (looked at when the
+    // dictionary is new to this open).
+    if (f->counter != counterBefore || !wasRead)
+        if (static_cast<int64_t>(last) * f->nodeSize > FileSize(f, kIndexFile))
+            Fail(f, EBADFILE, 0);
     if (f->dictFlags & kFlagNoReuse)
         f->state |= kNoReuse;
     else
@@ -255,7 +274,7 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
         uint32_t fresh = AllocateNumber(f, f->nodeList);
         if (last) {
             Store(last->bytes.data() + 2, 4, fresh);
-            MarkChanged(last);
+            MarkChanged(f, last);
         } else {
             f->firstKeyNode = fresh;
         }
@@ -283,7 +302,7 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
         Store(q + 4, partSize - 4, static_cast<uint16_t>(k.parts[i].type));
     }
     Store(p, 2, static_cast<uint32_t>(at + length));
-    MarkChanged(last);
+    MarkChanged(f, last);
     if (k.partCount > 0) {
         NodeBuffer *r = NewNode(f, root);
         Store(r->bytes.data(), 2, 2);
@@ -312,7 +331,7 @@ void RemoveKeyDescription(IsamFile *f, int entry) {
             if (seen++ == entry) {
                 std::memmove(p + at, p + at + length, static_cast<size_t>(used - at - length));
                 Store(p, 2, static_cast<uint32_t>(used - length));
-                MarkChanged(b);
+                MarkChanged(f, b);
                 return;
             }
             at += length;

@@ -118,6 +118,7 @@ bool EntryCheck(IsamFile *f, int kind) {
     f->errnum = 0;
     f->errio = 0;
     f->opKind = kind;
+    f->bufferSlot = 0; // what the record buffer holds is known within one call only
     return true;
 }
 

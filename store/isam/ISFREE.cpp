@@ -57,13 +57,13 @@ uint32_t AllocateNumber(IsamFile *f, FreeList &list) {
     if (!records) {
         if (used > 2) {
             Store(p, 2, used);
-            MarkChanged(b);
+            MarkChanged(f, b);
         } else {
             list.head = next;
         }
     } else if (used > 6) {
         Store(p, 2, used);
-        MarkChanged(b);
+        MarkChanged(f, b);
     } else {
         list.head = next;
         f->nodes.erase(head);
@@ -104,7 +104,7 @@ void FreeNumber(IsamFile *f, FreeList &list, uint32_t n) {
     Store(b->bytes.data() + used, 4, n);
     used += 4;
     Store(b->bytes.data(), 2, used);
-    MarkChanged(b);
+    MarkChanged(f, b);
 }
 
 void ClearRecordList(IsamFile *f) {

@@ -214,6 +214,8 @@ bool RecordIsFree(IsamFile *f, int32_t n) {
         return true;
     if (OtherOpenHolds(f, n))
         return false;
+    if (f->lockBits & kExclOpen)
+        return true; // no other process has the set open, so none holds a record
     if (!Request(f, kRecordBase + n, 1, false))
         return false;
     Unlock(f, kRecordBase + n, 1);

@@ -27,6 +27,7 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     b->number = n;
     b->bytes.assign(f->nodeSize, 0);
     b->state = 2;
+    f->dirty.push_back(n);
     auto old = f->nodes.find(n);
     if (old != f->nodes.end() && old->second->state != 0)
         b->original = old->second->state == 2 ? std::move(old->second->original)
@@ -36,24 +37,33 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     return raw;
 }
 
-void MarkChanged(NodeBuffer *b) {
+void MarkChanged(IsamFile *f, NodeBuffer *b) {
+    if (b->state != 2)
+        f->dirty.push_back(b->number);
     b->state = 2;
     b->decoded.reset();
 }
 
 void FlushNodes(IsamFile *f) {
-    for (auto &[n, b] : f->nodes)
-        if (b->state == 2) {
-            WriteAt(f, kIndexFile, b->bytes.data(), f->nodeSize,
-                    static_cast<int64_t>(n - 1) * f->nodeSize, &b->original);
-            b->state = 1;
-            b->original.clear();
-        }
+    std::vector<uint32_t> dirty;
+    dirty.swap(f->dirty);
+    for (uint32_t n : dirty) {
+        auto it = f->nodes.find(n);
+        if (it == f->nodes.end() || it->second->state != 2)
+            continue;
+        NodeBuffer *b = it->second.get();
+        WriteAt(f, kIndexFile, b->bytes.data(), f->nodeSize, static_cast<int64_t>(n - 1) * f->nodeSize,
+                &b->original);
+        b->state = 1;
+        b->original.clear();
+    }
 }
 
 void DropNodes(IsamFile *f, bool all) {
+    f->dirty.clear();
     if (all) {
         f->nodes.clear();
+        f->dataBlocks.clear();
         return;
     }
     for (auto it = f->nodes.begin(); it != f->nodes.end();)
@@ -64,7 +74,7 @@ void DropNodes(IsamFile *f, bool all) {
 }
 
 void TrimNodeCache(IsamFile *f) {
-    if (f->nodes.size() <= 2048)
+    if (f->nodes.size() <= 8192)
         return;
     for (auto it = f->nodes.begin(); it != f->nodes.end();)
         if (it->second->state != 2)

@@ -166,6 +166,44 @@ void CloseFile(IsamFile *f, int type) {
     h = -1;
 }
 
+// Data reads of a call that holds the set steady (an access lock or the exclusive open) go
+// through the open's block cache, which the change counter keeps in step.
+bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
+    size_t done = 0;
+    while (done < length) {
+        const int64_t at = offset + static_cast<int64_t>(done);
+        const int64_t b = at / kDataBlock;
+        auto it = f->dataBlocks.find(b);
+        if (it == f->dataBlocks.end()) {
+            if (f->dataBlocks.size() >= 4096)
+                f->dataBlocks.clear();
+            std::vector<uint8_t> block(static_cast<size_t>(kDataBlock));
+            size_t got = 0;
+            while (got < block.size()) {
+                ssize_t r = ::pread(f->fd(kDataFile), block.data() + got, block.size() - got,
+                                    static_cast<off_t>(b * kDataBlock + static_cast<int64_t>(got)));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0)
+                    Fail(f, errno, kDataFile + kIoRead);
+                if (r == 0)
+                    break;
+                got += static_cast<size_t>(r);
+            }
+            block.resize(got);
+            it = f->dataBlocks.emplace(b, std::move(block)).first;
+        }
+        const std::vector<uint8_t> &block = it->second;
+        const size_t in = static_cast<size_t>(at - b * kDataBlock);
+        if (in >= block.size())
+            return false; // short file
+        const size_t take = std::min(length - done, block.size() - in);
+        std::memcpy(p + done, block.data() + in, take);
+        done += take;
+    }
+    return true;
+}
+
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
     int fd = f->fd(type);
     if (fd < 0)
@@ -173,17 +211,22 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) 
     if (offset < 0)
         Fail(f, EINVAL, type + kIoSeek);
     auto *p = static_cast<uint8_t *>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(f, errno, type + kIoRead);
+    if (type == kDataFile && !f->readOnly() && (f->lockBits & (kSharedAccess | kExclAccess | kExclOpen))) {
+        if (!CachedRead(f, p, length, offset))
+            Fail(f, EBADFILE, type + kIoRead);
+    } else {
+        size_t done = 0;
+        while (done < length) {
+            ssize_t got = ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(f, errno, type + kIoRead);
+            }
+            if (got == 0)
+                Fail(f, EBADFILE, type + kIoRead); // short file
+            done += static_cast<size_t>(got);
         }
-        if (got == 0)
-            Fail(f, EBADFILE, type + kIoRead); // short file
-        done += static_cast<size_t>(got);
     }
     // What this call has written but not yet committed.
     for (const PendingWrite &w : f->pending) {
@@ -242,9 +285,15 @@ void RenameFile(IsamFile *f, int type, const std::string &oldBase, const std::st
 namespace isam {
 namespace {
 
-// Journal: "isjn", total length, old index and data file sizes, entry count, then per entry
-// the file type, offset, length and old bytes; a checksum of all that ends it.
-constexpr size_t kJournalHead = 28;
+// Journal: "isjn", total length, old index and data file sizes, entry count, the change
+// counter the old contents go with, the index file's inode, then per entry the file type,
+// offset, length and old bytes; a checksum of all that ends it.
+constexpr size_t kJournalHead = 40;
+
+uint64_t IndexInode(IsamFile *f) {
+    struct stat st;
+    return f->fd(kIndexFile) >= 0 && ::fstat(f->fd(kIndexFile), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
 
 void Put64(std::vector<uint8_t> &out, size_t at, uint64_t v) {
     Store(out.data() + at, 4, static_cast<uint32_t>(v >> 32));
@@ -254,10 +303,17 @@ void Put64(std::vector<uint8_t> &out, size_t at, uint64_t v) {
 uint64_t Get64(const uint8_t *p) { return (uint64_t{Load(p, 4)} << 32) | Load(p + 4, 4); }
 
 uint32_t Checksum(const uint8_t *p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 16777619u;
-    return h;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 int JournalHandle(IsamFile *f, bool create) {
@@ -308,8 +364,16 @@ void Commit(IsamFile *f) {
         return;
     std::vector<PendingWrite> writes;
     writes.swap(f->pending);
+    for (const PendingWrite &w : writes)
+        if (w.type == kDataFile)
+            for (int64_t b = w.offset / kDataBlock; b <= (w.offset + static_cast<int64_t>(w.bytes.size()) - 1) / kDataBlock; ++b)
+                f->dataBlocks.erase(b);
     const int n = f->nodeSize;
-    int64_t sizes[3] = {-1, FileSize(f, kIndexFile), f->fd(kDataFile) >= 0 ? FileSize(f, kDataFile) : -1};
+    // The files as the dictionary on disk describes them; bytes past that belong to nothing.
+    const uint8_t *od = f->dictDisk.data();
+    int64_t sizes[3] = {-1, static_cast<int64_t>(Load(od + kDictLastNode, 4)) * n,
+                        f->fd(kDataFile) >= 0 ? static_cast<int64_t>(Load(od + kDictLastRecord, 4)) * f->slotSize
+                                              : -1};
     // The dictionary is written last of all; changes over old contents need the journal.
     std::vector<uint8_t> dict = f->dictDisk;
     bool overOld = false;
@@ -359,6 +423,8 @@ void Commit(IsamFile *f) {
     Put64(journal, 8, static_cast<uint64_t>(sizes[kIndexFile]));
     Put64(journal, 16, static_cast<uint64_t>(sizes[kDataFile]));
     Store(journal.data() + 24, 4, static_cast<uint32_t>(old.size()));
+    Store(journal.data() + 28, 4, Load(f->dictDisk.data() + kDictCounter, 4));
+    Put64(journal, 32, IndexInode(f));
     size_t at = kJournalHead;
     for (const Span &s : old) {
         journal[at] = static_cast<uint8_t>(s.type);
@@ -378,16 +444,45 @@ void Commit(IsamFile *f) {
     }
     if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
         CommitFailed(f, errno, kJournalFile + kIoWrite, {}, sizes);
-    std::vector<uint8_t> marked = dict;
-    Store(marked.data() + n - 6, 2, Load(marked.data() + n - 6, 2) | kFlagUnderWay);
-    if (!RawWrite(f->fd(kIndexFile), kIndexFile, marked.data(), n, 0))
-        CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+    // Other processes learn of a change under way from the dictionary they read at every call.
+    // With the set to itself, only a later open can meet the cut change: it finds the journal
+    // going with the dictionary's change counter, because the dictionary is written last.
+    const bool alone = (f->lockBits & kExclOpen) != 0;
+    if (!alone) {
+        std::vector<uint8_t> marked = dict;
+        Store(marked.data() + n - 6, 2, Load(marked.data() + n - 6, 2) | kFlagUnderWay);
+        if (!RawWrite(f->fd(kIndexFile), kIndexFile, marked.data(), n, 0))
+            CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+    }
     for (const PendingWrite &w : writes)
         if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
             CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
-    if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
+    if (alone ? !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0)
+              : !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
         CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
     f->dictDisk = std::move(dict);
+}
+
+bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {
+    int &h = Handle(f, kJournalFile);
+    if (h < 0) {
+        std::string name = FileName(f->name, kJournalFile);
+        h = platform::OpenCloexec(name.c_str(), O_RDWR);
+        if (h < 0)
+            return false;
+    }
+    // A journal cut short itself (its checksum fails) was written before anything else: the
+    // change never began.
+    uint8_t head[kJournalHead];
+    if (!RawRead(h, head, sizeof head, 0) || std::memcmp(head, "isjn", 4) != 0 ||
+        Load(head + 28, 4) != Load(dict + kDictCounter, 4) || Get64(head + 32) != IndexInode(f))
+        return false;
+    const uint32_t total = Load(head + 4, 4);
+    if (total < kJournalHead + 4 || total > (64u << 20))
+        return false;
+    std::vector<uint8_t> journal(total);
+    return RawRead(h, journal.data(), total, 0) &&
+           Checksum(journal.data(), total - 4) == Load(journal.data() + total - 4, 4);
 }
 
 void RecoverJournal(IsamFile *f) {
@@ -401,6 +496,13 @@ void RecoverJournal(IsamFile *f) {
     std::vector<uint8_t> journal(total);
     if (!RawRead(jfd, journal.data(), total, 0) ||
         Checksum(journal.data(), total - 4) != Load(journal.data() + total - 4, 4))
+        Fail(f, EBADFILE, 0);
+    // The journal puts back the contents of the counter it names (which the change under way
+    // has raised by one, or not yet), in this very index file, and nothing else.
+    uint8_t counter[4];
+    const uint32_t was = Load(head + 28, 4);
+    if (!RawRead(f->fd(kIndexFile), counter, 4, kDictCounter) ||
+        (Load(counter, 4) != was && Load(counter, 4) != was + 1) || Get64(head + 32) != IndexInode(f))
         Fail(f, EBADFILE, 0);
     const int64_t sizes[3] = {-1, static_cast<int64_t>(Get64(head + 8)),
                               static_cast<int64_t>(Get64(head + 16))};

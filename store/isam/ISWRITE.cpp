@@ -206,19 +206,31 @@ int WriteCall(int fileNumber, char *record, bool keepLock, bool makeCurrent) {
 void ReadSlot(IsamFile *f, uint8_t *record, int32_t n) {
     if (n < 1 || static_cast<uint32_t>(n) > f->recordList.last)
         Fail(f, ENOCURR, 0);
+    f->bufferSlot = 0;
     ReadAt(f, kDataFile, f->recordBuffer.data(), f->slotSize, SlotOffset(f, n));
+    f->bufferSlot = n;
     if (record)
         std::memcpy(record, f->recordBuffer.data(), f->recordLength);
 }
 
 void WriteSlot(IsamFile *f, const uint8_t *record, int32_t n) {
     uint8_t *b = f->recordBuffer.data();
+    // The slot as read is what the write replaces (unless this call wrote it already).
+    std::vector<uint8_t> before;
+    if (f->bufferSlot == n) {
+        bool pending = false;
+        for (const PendingWrite &w : f->pending)
+            pending = pending || (w.type == kDataFile && w.offset == SlotOffset(f, n));
+        if (!pending)
+            before.assign(b, b + f->slotSize);
+    }
+    f->bufferSlot = 0;
     if (record)
         std::memcpy(b, record, f->recordLength);
     b[f->recordLength] = 0x0A;
     if (f->mode & ISMASKED)
         Store(b + f->slotSize - 4, 4, static_cast<uint32_t>(f->mask));
-    WriteAt(f, kDataFile, b, f->slotSize, SlotOffset(f, n));
+    WriteAt(f, kDataFile, b, f->slotSize, SlotOffset(f, n), &before);
 }
 
 bool SlotIsDeleted(IsamFile *f, int32_t n) {
@@ -229,7 +241,10 @@ bool SlotIsDeleted(IsamFile *f, int32_t n) {
 
 void MarkSlotDeleted(IsamFile *f, int32_t n) {
     const uint8_t marker = 0;
-    WriteAt(f, kDataFile, &marker, 1, SlotOffset(f, n) + f->recordLength);
+    std::vector<uint8_t> live(1, 0x0A); // the callers found the slot live
+    if (f->bufferSlot == n)
+        f->bufferSlot = 0;
+    WriteAt(f, kDataFile, &marker, 1, SlotOffset(f, n) + f->recordLength, &live);
 }
 
 void FinishWrite(IsamFile *f) {

@@ -162,6 +162,10 @@ struct IsamFile {
     std::shared_ptr<SharedFiles> files;
     bool dictRead = false;
     std::unordered_map<uint32_t, std::unique_ptr<NodeBuffer>> nodes;
+    std::vector<uint32_t> dirty; // nodes that became changed since the last flush
+    // Blocks of the data file as last read, kept while the change counter stays put.
+    std::unordered_map<int64_t, std::vector<uint8_t>> dataBlocks;
+    int32_t bufferSlot = 0; // the slot the record buffer holds as the file has it
 
     int fd(int type) const;
     bool hasData() const { return recordLength != 0; }
@@ -200,6 +204,10 @@ void DiscardPending(IsamFile *f);
 // Puts back what the journal holds when the dictionary says a change was cut short; the
 // caller holds the set to itself.
 void RecoverJournal(IsamFile *f);
+// Whether the set's journal holds the old contents of the dictionary's change counter: a
+// change cut short while an open had the set to itself.
+bool JournalGoesWith(IsamFile *f, const uint8_t *dict);
+constexpr int64_t kDataBlock = 16384;
 // Fault injection for tests: the write that comes after `afterWrites` more writes to a set's
 // index, data or journal file fails with `errnoValue`. errnoValue 0 switches it off.
 void SetWriteFault(int errnoValue, int afterWrites);
@@ -255,7 +263,7 @@ int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flag
 // ---- nodes, paths, cache (ISNODE, ISIDXIO, ISPATH) ----
 NodeBuffer *GetNode(IsamFile *f, uint32_t n);
 NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
-void MarkChanged(NodeBuffer *b);
+void MarkChanged(IsamFile *f, NodeBuffer *b);
 void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
 void TrimNodeCache(IsamFile *f);

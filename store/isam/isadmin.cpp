@@ -81,6 +81,7 @@ int BuildBody(const char *name, int recordLength, int maxRecordLength, KeyDescri
         f->name = name;
         f->recordLength = recordLength;
         CreateFile(f, kIndexFile);
+        RemoveJournal(name); // one left by a set of that name before means nothing now
         BuildDictionary(f);
         AppendKeyDescription(f, *key);
         FlushNodes(f);
