@@ -273,8 +273,8 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
     if (!last || at + length > n - 4) {
         uint32_t fresh = AllocateNumber(f, f->nodeList);
         if (last) {
+            WillChange(f, last);
             Store(last->bytes.data() + 2, 4, fresh);
-            MarkChanged(f, last);
         } else {
             f->firstKeyNode = fresh;
         }
@@ -283,6 +283,7 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
         last->bytes[n - 2] = 0xFE;
         at = 6;
     }
+    WillChange(f, last);
     uint8_t *p = last->bytes.data();
     Store(p + at, 2, static_cast<uint32_t>(length));
     uint32_t root = 0;
@@ -302,7 +303,6 @@ void AppendKeyDescription(IsamFile *f, const KeyDescription &k) {
         Store(q + 4, partSize - 4, static_cast<uint16_t>(k.parts[i].type));
     }
     Store(p, 2, static_cast<uint32_t>(at + length));
-    MarkChanged(f, last);
     if (k.partCount > 0) {
         NodeBuffer *r = NewNode(f, root);
         Store(r->bytes.data(), 2, 2);
@@ -329,9 +329,9 @@ void RemoveKeyDescription(IsamFile *f, int entry) {
             if (length < 7 || at + length > used)
                 Fail(f, EBADFILE, 0);
             if (seen++ == entry) {
+                WillChange(f, b);
                 std::memmove(p + at, p + at + length, static_cast<size_t>(used - at - length));
                 Store(p, 2, static_cast<uint32_t>(used - length));
-                MarkChanged(f, b);
                 return;
             }
             at += length;

@@ -56,18 +56,17 @@ uint32_t AllocateNumber(IsamFile *f, FreeList &list) {
         Corrupt(f, "ISFREE", __LINE__);
     if (!records) {
         if (used > 2) {
+            WillChange(f, b);
             Store(p, 2, used);
-            MarkChanged(f, b);
         } else {
             list.head = next;
         }
     } else if (used > 6) {
+        WillChange(f, b);
         Store(p, 2, used);
-        MarkChanged(f, b);
     } else {
         list.head = next;
-        f->nodes.erase(head);
-        FreeNumber(f, f->nodeList, head);
+        FreeNumber(f, f->nodeList, head); // its buffer stays: a new use replaces it
     }
     return number;
 }
@@ -101,10 +100,10 @@ void FreeNumber(IsamFile *f, FreeList &list, uint32_t n) {
         list.head = x;
         used = 6;
     }
+    WillChange(f, b);
     Store(b->bytes.data() + used, 4, n);
     used += 4;
     Store(b->bytes.data(), 2, used);
-    MarkChanged(f, b);
 }
 
 void ClearRecordList(IsamFile *f) {
@@ -113,7 +112,7 @@ void ClearRecordList(IsamFile *f) {
         if (hops > f->nodeList.last)
             Corrupt(f, "ISFREE", __LINE__);
         const uint32_t next = Load(ListNode(f, node)->bytes.data() + 2, 4);
-        f->nodes.erase(node);
+        ForgetNode(f, node);
         FreeNumber(f, f->nodeList, node);
         node = next;
     }

@@ -93,7 +93,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
 }
 
 void FreeNode(IsamFile *f, uint32_t n) {
-    f->nodes.erase(n);
+    ForgetNode(f, n);
     FreeNumber(f, f->nodeList, n);
 }
 

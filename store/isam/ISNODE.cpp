@@ -4,9 +4,11 @@
 namespace isam {
 
 NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
+    if (f->lastNode && f->lastNode->number == n)
+        return f->lastNode;
     auto it = f->nodes.find(n);
     if (it != f->nodes.end())
-        return it->second.get();
+        return f->lastNode = it->second.get();
     if (n < 2 || n > f->nodeList.last)
         Corrupt(f, "ISIDXIO", __LINE__);
     auto b = std::make_unique<NodeBuffer>();
@@ -17,7 +19,18 @@ NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
     b->state = 1;
     NodeBuffer *raw = b.get();
     f->nodes[n] = std::move(b);
-    return raw;
+    return f->lastNode = raw;
+}
+
+void ForgetNode(IsamFile *f, uint32_t n) {
+    f->lastNode = nullptr;
+    f->nodes.erase(n);
+}
+
+void WillChange(IsamFile *f, NodeBuffer *b) {
+    if (b->state == 1 && b->original.empty())
+        b->original = b->bytes;
+    MarkChanged(f, b);
 }
 
 NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
@@ -33,6 +46,7 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
         b->original = old->second->state == 2 ? std::move(old->second->original)
                                                : std::move(old->second->bytes);
     NodeBuffer *raw = b.get();
+    f->lastNode = nullptr;
     f->nodes[n] = std::move(b);
     return raw;
 }
@@ -61,6 +75,9 @@ void FlushNodes(IsamFile *f) {
 
 void DropNodes(IsamFile *f, bool all) {
     f->dirty.clear();
+    f->lastNode = nullptr;
+    f->lastBlock = nullptr;
+    f->lastBlockNumber = -1;
     if (all) {
         f->nodes.clear();
         f->dataBlocks.clear();
@@ -76,6 +93,7 @@ void DropNodes(IsamFile *f, bool all) {
 void TrimNodeCache(IsamFile *f) {
     if (f->nodes.size() <= 8192)
         return;
+    f->lastNode = nullptr;
     for (auto it = f->nodes.begin(); it != f->nodes.end();)
         if (it->second->state != 2)
             it = f->nodes.erase(it);

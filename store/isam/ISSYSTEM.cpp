@@ -164,6 +164,8 @@ void CloseFile(IsamFile *f, int type) {
     if (h > 0)
         ::close(h);
     h = -1;
+    if (type == kIndexFile)
+        f->files->idxInode = 0;
 }
 
 // Data reads of a call that holds the set steady (an access lock or the exclusive open) go
@@ -173,8 +175,9 @@ bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
     while (done < length) {
         const int64_t at = offset + static_cast<int64_t>(done);
         const int64_t b = at / kDataBlock;
-        auto it = f->dataBlocks.find(b);
-        if (it == f->dataBlocks.end()) {
+        const std::vector<uint8_t> *cached = f->lastBlockNumber == b ? f->lastBlock : nullptr;
+        auto it = cached ? f->dataBlocks.end() : f->dataBlocks.find(b);
+        if (!cached && it == f->dataBlocks.end()) {
             if (f->dataBlocks.size() >= 4096)
                 f->dataBlocks.clear();
             std::vector<uint8_t> block(static_cast<size_t>(kDataBlock));
@@ -193,7 +196,12 @@ bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
             block.resize(got);
             it = f->dataBlocks.emplace(b, std::move(block)).first;
         }
-        const std::vector<uint8_t> &block = it->second;
+        if (!cached) {
+            cached = &it->second;
+            f->lastBlock = cached;
+            f->lastBlockNumber = b;
+        }
+        const std::vector<uint8_t> &block = *cached;
         const size_t in = static_cast<size_t>(at - b * kDataBlock);
         if (in >= block.size())
             return false; // short file
@@ -291,8 +299,14 @@ namespace {
 constexpr size_t kJournalHead = 40;
 
 uint64_t IndexInode(IsamFile *f) {
-    struct stat st;
-    return f->fd(kIndexFile) >= 0 && ::fstat(f->fd(kIndexFile), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    if (!f->files || f->fd(kIndexFile) < 0)
+        return 0;
+    if (f->files->idxInode == 0) {
+        struct stat st;
+        if (::fstat(f->fd(kIndexFile), &st) == 0)
+            f->files->idxInode = static_cast<uint64_t>(st.st_ino);
+    }
+    return f->files->idxInode;
 }
 
 void Put64(std::vector<uint8_t> &out, size_t at, uint64_t v) {
@@ -364,6 +378,8 @@ void Commit(IsamFile *f) {
         return;
     std::vector<PendingWrite> writes;
     writes.swap(f->pending);
+    f->lastBlock = nullptr;
+    f->lastBlockNumber = -1;
     for (const PendingWrite &w : writes)
         if (w.type == kDataFile)
             for (int64_t b = w.offset / kDataBlock; b <= (w.offset + static_cast<int64_t>(w.bytes.size()) - 1) / kDataBlock; ++b)

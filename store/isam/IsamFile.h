@@ -125,6 +125,7 @@ struct FreeList {
 // Operating-system files shared by the opens of one base name in a process.
 struct SharedFiles {
     int idx = -1, dat = -1, lck = -1, jnl = -1;
+    uint64_t idxInode = 0; // of the open index file, named in the journal
     int users = 0;
 };
 
@@ -163,6 +164,9 @@ struct IsamFile {
     bool dictRead = false;
     std::unordered_map<uint32_t, std::unique_ptr<NodeBuffer>> nodes;
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
+    NodeBuffer *lastNode = nullptr; // the node GetNode gave last
+    const std::vector<uint8_t> *lastBlock = nullptr;
+    int64_t lastBlockNumber = -1;
     // Blocks of the data file as last read, kept while the change counter stays put.
     std::unordered_map<int64_t, std::vector<uint8_t>> dataBlocks;
     int32_t bufferSlot = 0; // the slot the record buffer holds as the file has it
@@ -264,6 +268,9 @@ int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flag
 NodeBuffer *GetNode(IsamFile *f, uint32_t n);
 NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
 void MarkChanged(IsamFile *f, NodeBuffer *b);
+// Before a node's bytes are changed in place: keeps what the file holds and lists it.
+void WillChange(IsamFile *f, NodeBuffer *b);
+void ForgetNode(IsamFile *f, uint32_t n);
 void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
 void TrimNodeCache(IsamFile *f);

@@ -245,7 +245,7 @@ void DelIndexBody(IsamFile *f, const KeyDescription &key) {
             if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
                 Corrupt(f, "isadmin", __LINE__); // a node reached twice: the tree is damaged
             for (uint32_t n : nodes) {
-                f->nodes.erase(n);
+                ForgetNode(f, n);
                 FreeNumber(f, f->nodeList, n);
             }
             RemoveKeyDescription(f, i + (noPrimary ? 1 : 0));
