@@ -365,10 +365,13 @@ std::vector<std::pair<std::string, double>> Workloads(Engine &e, size_t n, bool 
                              if (!e.Read(k, rec))
                                  Die("read", static_cast<long>(k));
                      }));
+    // Five scans one after the other: one alone is too short to time.
     size_t scanned = 0;
-    out.emplace_back(label("full scan"), Rate(n, [&] { scanned = e.Scan(); }));
-    if (scanned != n)
-        Die("scan count", static_cast<long>(scanned));
+    out.emplace_back(label("full scan (records)"), Rate(5 * n, [&] {
+                         for (int pass = 0; pass < 5; ++pass)
+                             if ((scanned = e.Scan()) != n)
+                                 Die("scan count", static_cast<long>(scanned));
+                     }));
     std::shuffle(order.begin(), order.end(), rng);
     const size_t half = n / 2;
     out.emplace_back(label("random rewrites"), Rate(half, [&] {

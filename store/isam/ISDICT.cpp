@@ -382,3 +382,23 @@ IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root)
 }
 
 } // namespace isam
+
+namespace isam {
+
+void UserArea(IsamFile *f, int direction, uint8_t *bytes) {
+    if (direction != 0 && direction != 1)
+        Fail(f, EBADARG, 0);
+    TakeAccessLock(f, direction == 1);
+    ReadDictionary(f);
+    uint8_t *area = f->dict.data() + f->nodeSize - 16;
+    if (direction == 0) {
+        std::memcpy(bytes, area, kUserAreaSize);
+    } else {
+        std::memcpy(area, bytes, kUserAreaSize);
+        WriteDictionary(f);
+        Commit(f);
+    }
+    ReleaseAccessLock(f);
+}
+
+} // namespace isam

@@ -106,6 +106,25 @@ void FreeNumber(IsamFile *f, FreeList &list, uint32_t n) {
     Store(b->bytes.data(), 2, used);
 }
 
+uint32_t CountFreeNumbers(IsamFile *f, FreeList &list, void (*visitor)(const uint8_t *node, void *context),
+                          void *context) {
+    uint32_t count = 0;
+    uint32_t node = list.head;
+    for (uint32_t hops = 0; node != 0; ++hops) {
+        if (hops > f->nodeList.last)
+            Corrupt(f, "ISFREE", __LINE__);
+        auto cached = f->nodes.find(node);
+        if (cached != f->nodes.end() && cached->second->state == 2)
+            Corrupt(f, "ISFREE", __LINE__); // a change not yet written would not be counted
+        NodeBuffer *b = ListNode(f, node);
+        if (visitor)
+            visitor(b->bytes.data(), context);
+        count += (Load(b->bytes.data(), 2) - 6) / 4;
+        node = Load(b->bytes.data() + 2, 4);
+    }
+    return count;
+}
+
 void ClearRecordList(IsamFile *f) {
     uint32_t node = f->recordList.head;
     for (uint32_t hops = 0; node != 0; ++hops) {

@@ -253,6 +253,10 @@ void LoadKeyDescriptions(IsamFile *f);
 void AppendKeyDescription(IsamFile *f, const KeyDescription &k);
 int FindIndex(IsamFile *f, const KeyDescription &k);
 void RemoveKeyDescription(IsamFile *f, int entry);
+// The 10-byte user area of the dictionary: direction 0 reads it into `bytes`, 1 writes it from
+// them; any other direction is refused with 102. No call of the call set reaches it.
+enum { kUserAreaSize = 10 };
+void UserArea(IsamFile *f, int direction, uint8_t *bytes);
 IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root);
 
 // ---- keys (ISKEY, ISCOMP) ----
@@ -302,6 +306,9 @@ bool RemoveKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n);
 uint32_t AllocateNumber(IsamFile *f, FreeList &list);
 void FreeNumber(IsamFile *f, FreeList &list, uint32_t n);
 void ClearRecordList(IsamFile *f);
+// The free numbers a list holds; the visitor, when given, sees each list node's bytes.
+uint32_t CountFreeNumbers(IsamFile *f, FreeList &list, void (*visitor)(const uint8_t *node, void *context),
+                          void *context);
 
 // ---- slots (ISWRITE) ----
 void ReadSlot(IsamFile *f, uint8_t *record, int32_t n);

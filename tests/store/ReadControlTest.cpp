@@ -140,3 +140,45 @@ TEST_F(ReadControl, LockCheckAndLockModes) {
 }
 
 } // namespace
+
+#include "store/isam/ISENTRY.h"
+
+namespace {
+
+// Operations that no call of the call set reaches: the user area, the free-number count and
+// the whole-file record lock.
+TEST_F(ReadControl, UserAreaFreeCountAndWholeFileLock) {
+    uint8_t area[isam::kUserAreaSize] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_EQ(isam::RunCall(fd, isam::kOpWrite, [&](isam::IsamFile *f) { isam::UserArea(f, 1, area); }), 0);
+    const std::string idx = testsupport::ReadFileBytes(base + ".idx");
+    EXPECT_EQ(idx.substr(1024 - 16, 10), std::string(reinterpret_cast<char *>(area), 10));
+    uint8_t back[isam::kUserAreaSize] = {};
+    int other = isopen(base.c_str(), ISINPUT | ISMASKED);
+    ASSERT_EQ(isam::RunCall(other, isam::kOpRead, [&](isam::IsamFile *f) { isam::UserArea(f, 0, back); }), 0);
+    EXPECT_EQ(std::memcmp(area, back, sizeof area), 0);
+    EXPECT_EQ(isam::RunCall(other, isam::kOpRead, [&](isam::IsamFile *f) { isam::UserArea(f, 2, back); }), -1);
+    EXPECT_EQ(iserrno, EBADARG);
+    ASSERT_EQ(isdelrec(fd, 1), 0);
+    ASSERT_EQ(isdelrec(fd, 3), 0);
+    uint32_t free = 0;
+    int nodes = 0;
+    ASSERT_EQ(isam::RunCall(fd, isam::kOpRead, [&](isam::IsamFile *f) {
+                  free = isam::CountFreeNumbers(f, f->recordList,
+                                                [](const uint8_t *, void *n) { ++*static_cast<int *>(n); }, &nodes);
+              }),
+              0);
+    EXPECT_EQ(free, 2u);
+    EXPECT_EQ(nodes, 1);
+    // The whole-file lock: refused while another open of the process holds a record.
+    char rec[9] = "DDDD";
+    ASSERT_EQ(isread(other, rec, ISEQUAL | ISLOCK), 0);
+    bool granted = true;
+    isam::RunCall(fd, isam::kOpRead, [&](isam::IsamFile *f) { granted = isam::LockWholeFile(f); });
+    EXPECT_FALSE(granted);
+    isclose(other);
+    isam::RunCall(fd, isam::kOpRead, [&](isam::IsamFile *f) { granted = isam::LockWholeFile(f); });
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(isdelrec(fd, 4), 0); // held by this open: free to delete
+}
+
+} // namespace
