@@ -61,6 +61,9 @@ public:
     virtual void Rewrite(const uint8_t *rec) = 0;
     virtual void Delete(uint64_t key) = 0;
     virtual size_t Scan() = 0; // every record in key order; returns the count
+    // Rewrites the store in key order where the engine keeps records apart from the key order
+    // (isam: iscluster); the others keep them in key order already and do nothing.
+    virtual void Cluster() {}
 };
 
 class Isam : public Engine {
@@ -112,6 +115,22 @@ public:
         for (int mode = ISFIRST; isread(fd_, buf_, mode) == 0; mode = ISNEXT)
             ++n;
         return n;
+    }
+    void Cluster() override {
+        int mode = 0;
+        isgetmode(fd_, &mode);
+        isclose(fd_);
+        fd_ = isopen(base_.c_str(), ISINOUT | ISEXCLLOCK);
+        KeyDescription key{};
+        key.partCount = 1;
+        key.parts[0] = KeyPart{0, kKey, CHARTYPE};
+        fd_ = iscluster(fd_, &key);
+        if (fd_ < 0)
+            Die("iscluster", iserrno);
+        isclose(fd_);
+        fd_ = isopen(base_.c_str(), mode);
+        if (fd_ < 0)
+            Die("isopen", iserrno);
     }
 
 private:
@@ -372,6 +391,12 @@ std::vector<std::pair<std::string, double>> Workloads(Engine &e, size_t n, bool 
                              if ((scanned = e.Scan()) != n)
                                  Die("scan count", static_cast<long>(scanned));
                      }));
+    e.Cluster();
+    out.emplace_back(label("full scan after isam's iscluster"), Rate(5 * n, [&] {
+                         for (int pass = 0; pass < 5; ++pass)
+                             if ((scanned = e.Scan()) != n)
+                                 Die("scan count", static_cast<long>(scanned));
+                     }));
     std::shuffle(order.begin(), order.end(), rng);
     const size_t half = n / 2;
     out.emplace_back(label("random rewrites"), Rate(half, [&] {
@@ -490,10 +515,10 @@ int main(int argc, char **argv) {
             row.rates.push_back(ReadMostly(make, n, p, each));
         rows.push_back(row);
     }
-    std::printf("%-40s %12s %12s %12s %10s %10s\n", "workload (operations/s)", "isam", "sqlite", "lmdb",
+    std::printf("%-46s %12s %12s %12s %10s %10s\n", "workload (operations/s)", "isam", "sqlite", "lmdb",
                 "isam/sql", "isam/lmdb");
     for (const Row &r : rows)
-        std::printf("%-40s %12.0f %12.0f %12.0f %10.2f %10.2f\n", r.name.c_str(), r.rates[0], r.rates[1],
+        std::printf("%-46s %12.0f %12.0f %12.0f %10.2f %10.2f\n", r.name.c_str(), r.rates[0], r.rates[1],
                     r.rates[2], r.rates[0] / r.rates[1], r.rates[0] / r.rates[2]);
     if (argc <= 2 || folder.rfind("/tmp/bench-isam-", 0) == 0)
         std::filesystem::remove_all(folder);
