@@ -178,7 +178,7 @@ bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
         const std::vector<uint8_t> *cached = f->lastBlockNumber == b ? f->lastBlock : nullptr;
         auto it = cached ? f->dataBlocks.end() : f->dataBlocks.find(b);
         if (!cached && it == f->dataBlocks.end()) {
-            if (f->dataBlocks.size() >= 4096)
+            if (f->dataBlocks.size() >= 1024) // 16 MB an open
                 f->dataBlocks.clear();
             std::vector<uint8_t> block(static_cast<size_t>(kDataBlock));
             size_t got = 0;
