@@ -343,6 +343,19 @@ int JournalHandle(IsamFile *f, bool create) {
     return h;
 }
 
+// Whether the set's folder refuses a new journal file.
+bool JournalRefused(IsamFile *f) {
+    if (f->fd(kJournalFile) >= 0)
+        return false;
+    const std::string name = CheckedName(f, f->name, kJournalFile);
+    int fd = platform::OpenCloexec(name.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd >= 0) {
+        Handle(f, kJournalFile) = fd;
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 struct Span {
     int type;
     int64_t offset;
@@ -450,13 +463,26 @@ void Commit(IsamFile *f) {
         at += 13 + s.bytes.size();
     }
     Store(journal.data() + at, 4, Checksum(journal.data(), at));
-    int jfd;
-    try {
-        jfd = JournalHandle(f, true);
-    } catch (const CallFailed &) {
-        DropNodes(f, true);
-        ResetPaths(f);
-        throw;
+    // A folder where no journal can be made (the set's files writable, the folder not) still
+    // gets its changes, without the journal: a failed write is still put back from memory.
+    int jfd = -1;
+    if (!JournalRefused(f)) {
+        try {
+            jfd = JournalHandle(f, true);
+        } catch (const CallFailed &) {
+            DropNodes(f, true);
+            ResetPaths(f);
+            throw;
+        }
+    }
+    if (jfd < 0) {
+        for (const PendingWrite &w : writes)
+            if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
+                CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
+        if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
+            CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
+        f->dictDisk = std::move(dict);
+        return;
     }
     if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
         CommitFailed(f, errno, kJournalFile + kIoWrite, {}, sizes);
