@@ -523,8 +523,15 @@ bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {
     if (total < kJournalHead + 4 || total > (64u << 20))
         return false;
     std::vector<uint8_t> journal(total);
-    return RawRead(h, journal.data(), total, 0) &&
-           Checksum(journal.data(), total - 4) == Load(journal.data() + total - 4, 4);
+    if (!RawRead(h, journal.data(), total, 0) ||
+        Checksum(journal.data(), total - 4) != Load(journal.data() + total - 4, 4))
+        return false;
+    // Its first entry is the old dictionary, which a cut change has not yet overwritten: the
+    // very bytes the file holds (a set put back from elsewhere holds others).
+    const size_t n = static_cast<size_t>(f->nodeSize);
+    const uint8_t *first = journal.data() + kJournalHead;
+    return total >= kJournalHead + 13 + n + 4 && first[0] == kIndexFile && Get64(first + 1) == 0 &&
+           Load(first + 9, 4) == n && std::memcmp(first + 13, dict, n) == 0;
 }
 
 void RecoverJournal(IsamFile *f) {

@@ -154,8 +154,9 @@ TEST_F(WriteFaults, FailedClusterAndCopyLeaveTheSetsAsBefore) {
 }
 
 // A writer is killed at random moments. What it reported done is there afterwards; what
-// it was doing is there whole or not at all; other processes never wait long.
-TEST(KilledWriter, CompletedCallsSurviveAndNobodyWaits) {
+// it was doing is there whole or not at all; other processes never wait long. A writer with
+// the set to itself leaves its cut change for the next open to find.
+void KillRounds(bool exclusive) {
     TempDir dir;
     const std::string base = dir.file("set");
     KeyDescription primary = Key(0, {{0, 8, CHARTYPE}});
@@ -169,6 +170,10 @@ TEST(KilledWriter, CompletedCallsSurviveAndNobodyWaits) {
     }
     // A reader that times every call while the writers come and go.
     Child survivor([&](Child &c) {
+        if (exclusive) { // the writers have the set to themselves
+            c.Await();
+            return 0;
+        }
         int fd = isopen(base.c_str(), ISINPUT);
         if (fd < 0)
             return 2;
@@ -212,7 +217,7 @@ TEST(KilledWriter, CompletedCallsSurviveAndNobodyWaits) {
         const uint32_t seed = rng();
         const int lifeUs = 2000 + static_cast<int>(rng() % 30000);
         Child writer([&](Child &c) {
-            int fd = isopen(base.c_str(), ISINOUT);
+            int fd = isopen(base.c_str(), ISINOUT | (exclusive ? ISEXCLLOCK : 0));
             if (fd < 0)
                 return 2;
             std::mt19937 r(seed);
@@ -275,5 +280,8 @@ TEST(KilledWriter, CompletedCallsSurviveAndNobodyWaits) {
     survivor.Go();
     EXPECT_EQ(survivor.Wait(), 0);
 }
+
+TEST(KilledWriter, CompletedCallsSurviveAndNobodyWaits) { KillRounds(false); }
+TEST(KilledWriter, ExclusiveWritersCutChangeIsUndoneAtTheNextOpen) { KillRounds(true); }
 
 } // namespace
