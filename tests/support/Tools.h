@@ -1,5 +1,5 @@
 #pragma once
-// Running the content writers under tools/ from tests.
+// Running programs, and the content writers under tools/, from tests.
 #include <string>
 #include <vector>
 
@@ -7,11 +7,18 @@ namespace testsupport {
 
 struct ToolRun {
     int status = -1;    // exit status; -1 when the program did not run or ended by a signal
+    std::string output; // what it wrote on standard output
     std::string errors; // what it wrote on standard error
 };
+using ToolResult = ToolRun;
 
+// Runs args[0] with the rest as its arguments and waits for it, capturing both outputs.
+ToolRun RunProgram(const std::vector<std::string> &args);
 // Runs tools/<name>/<name> with the arguments.
 ToolRun RunTool(const std::string &name, const std::vector<std::string> &args);
+// The same with `source` written to `input` first (a failed write gives status -1).
+ToolRun RunToolOn(const std::string &name, const std::string &input, const std::string &source,
+                  const std::vector<std::string> &args);
 
 // A BMP file at `output` from a bmpwrite source (with damage switches); fails the current
 // test when the tool fails. Returns `output`.

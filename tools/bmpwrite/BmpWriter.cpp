@@ -1,3 +1,4 @@
+#include "tools/common/ToolIO.h"
 #include "tools/bmpwrite/BmpWriter.h"
 
 #include <sstream>
@@ -6,14 +7,8 @@ namespace bmpwrite {
 
 namespace {
 
-void Put16(std::string &o, uint32_t v) {
-    o.push_back(static_cast<char>(v & 0xFF));
-    o.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string &o, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using toolio::Put16;
+using toolio::Put32;
 
 // One row of RLE data (rows are written bottom-up by the caller).
 void EncodeRow(const std::vector<unsigned> &row, bool four, std::string &out) {

@@ -1,4 +1,5 @@
 // msgwrite: writes a message catalogue (or a ".CNV" conversion file) from a readable source.
+#include "tools/common/ToolIO.h"
 #include "tools/msgwrite/CatalogueWriter.h"
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using toolio::ReadAll;
 
 const char kUsage[] = R"(usage: msgwrite [--damage KIND[:N[:N]]]... SOURCE OUTPUT
        (SOURCE "-" reads standard input)
@@ -45,21 +48,6 @@ Damage (applied in order, after writing; N are numbers, decimal or 0x hex):
   first-offset:V    table entry 0 set to V   table-offset:T  table offset of the header
   trailer-size:B    trailer length set to B
 )";
-
-bool ReadAll(const std::string &path, std::string &out)
-{
-    if (path == "-") {
-        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
 
 } // namespace
 

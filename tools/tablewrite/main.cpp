@@ -1,5 +1,6 @@
 // tablewrite: builds the GROUP and USERS tables of a course folder from a readable listing,
 // and dumps them back to one.
+#include "tools/common/ToolIO.h"
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,8 @@
 #include "tools/tablewrite/TableListing.h"
 
 namespace {
+
+using toolio::ReadAll;
 
 const char kUsage[] = R"(usage: tablewrite LISTING FOLDER   build FOLDER/GROUP and FOLDER/USERS from LISTING
        tablewrite --dump FOLDER       print the two tables of FOLDER as a listing
@@ -32,20 +35,6 @@ Example:
   group 2 "Evening course"
   user 2 7 ANNA Password=secret LevelNo=2 TrainingState=1
 )";
-
-bool ReadAll(const std::string &path, std::string &out) {
-    if (path == "-") {
-        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
 
 } // namespace
 

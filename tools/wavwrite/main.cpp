@@ -1,4 +1,5 @@
 // wavwrite: writes a PCM WAV file holding a tone.
+#include "tools/common/ToolIO.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,19 +9,13 @@
 
 namespace {
 
+using toolio::Put16;
+using toolio::Put32;
+
 const char kUsage[] = R"(usage: wavwrite [--ms N] [--rate N] [--bits 8|16] [--channels 1|2] [--hz N]
                 [--truncate LEN] OUTPUT
 Writes a sine tone (default 200 ms, 22050 Hz, 16 bits, 1 channel, 440 Hz); --hz 0 writes silence.
 )";
-
-void Put16(std::string &o, uint32_t v) {
-    o.push_back(static_cast<char>(v & 0xFF));
-    o.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string &o, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        o.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 } // namespace
 
