@@ -153,7 +153,7 @@ struct Checker {
                     uint8_t key[ISAM_MAXKEYLEN];
                     ReadSlot(f, nullptr, static_cast<int32_t>(n));
                     BuildKey(c, key, f->recordBuffer.data());
-                    if (std::memcmp(key, leaves[j].key.data(), c.keyLength) != 0)
+                    if (c.keyLength > 0 && std::memcmp(key, leaves[j].key.data(), c.keyLength) != 0)
                         Problem("index %d: record %u is under another key", i, n);
                 }
             }

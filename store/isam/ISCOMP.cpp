@@ -93,13 +93,16 @@ void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries 
     out.offsets.push_back(used);
 }
 
-// Encodes entries into the node (bytes past the used length are left as they were);
-// false, with the node unchanged, when they do not fit.
-bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer *b) {
+namespace {
+
+// Lays the entries out over a copy of the node's bytes (bytes past the used length stay as
+// they were); false when they do not fit.
+bool LayOut(IsamFile *f, const IndexCursor &c, const Entries &e, const NodeBuffer &b, std::vector<uint8_t> &out,
+            std::vector<int> &offsets) {
     const int n = f->nodeSize;
     const int L = c.keyLength, w = c.dupWidth;
-    std::vector<uint8_t> out(b->bytes);
-    std::vector<int> offsets;
+    out.assign(b.bytes.begin(), b.bytes.end());
+    offsets.clear();
     int at = 2;
     int lastPtrAt = -1;
     const int flags = c.desc.flags;
@@ -131,17 +134,43 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer 
     out[n - 3] = 0;
     out[n - 2] = static_cast<uint8_t>(e.level);
     out[n - 1] = 0;
+    return true;
+}
+
+// The laid-out bytes become the node's; the node is changed (keeping what the file holds).
+void TakeBytes(IsamFile *f, NodeBuffer *b, std::vector<uint8_t> &out) {
     b->bytes.swap(out);
     if (b->state == 1 && b->original.empty())
-        b->original = std::move(out); // what the file holds
+        b->original.swap(out); // what the file holds
     if (b->state != 2)
         f->dirty.push_back(b->number);
     b->state = 2;
+}
+
+} // namespace
+
+// Encodes entries into the node; false, with the node and the entries unchanged, when they do
+// not fit. The node takes the entries over as its decoded form.
+bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b) {
+    std::vector<int> offsets;
+    if (!LayOut(f, c, e, *b, f->nodeScratch, offsets))
+        return false;
+    TakeBytes(f, b, f->nodeScratch);
     if (!b->decoded)
         b->decoded = std::make_unique<Entries>();
-    *b->decoded = e;
-    b->decoded->keyLength = L;
+    *b->decoded = std::move(e);
+    b->decoded->keyLength = c.keyLength;
     b->decoded->offsets = std::move(offsets);
+    return true;
+}
+
+bool EncodeNode(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
+    if (!b->decoded || !LayOut(f, c, *b->decoded, *b, f->nodeScratch, f->offsetScratch)) {
+        b->decoded.reset();
+        return false;
+    }
+    TakeBytes(f, b, f->nodeScratch);
+    b->decoded->offsets.swap(f->offsetScratch);
     return true;
 }
 

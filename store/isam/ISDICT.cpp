@@ -149,7 +149,6 @@ void ReadDictionary(IsamFile *f) {
 
 void WriteDictionary(IsamFile *f) {
     uint8_t *d = f->dict.data();
-    std::vector<uint8_t> before = f->dictDisk;
     Store(d + kDictFreeRecords, 4, f->recordList.head);
     Store(d + kDictFreeNodes, 4, f->nodeList.head);
     Store(d + kDictLastRecord, 4, f->recordList.last);
@@ -163,7 +162,7 @@ void WriteDictionary(IsamFile *f) {
     Store(d + f->nodeSize - 6, 2, f->dictFlags);
     f->counter += 1;
     Store(d + kDictCounter, 4, f->counter);
-    WriteAt(f, kIndexFile, d, f->nodeSize, 0, &before);
+    WriteAt(f, kIndexFile, d, f->nodeSize, 0); // what it replaces is dictDisk
     if (f->opKind != kOpWrite)
         f->dictDisk = f->dict;
 }
@@ -375,6 +374,11 @@ IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root)
     c->entrySize = length + c->dupWidth + 4 + ((k.flags & LCOMPRESS) ? 1 : 0) +
                    ((k.flags & TCOMPRESS) ? 1 : 0);
     c->startLength = c->compareLength = length;
+    c->byteOrder = true;
+    for (int i = 0; i < k.partCount; ++i) {
+        const int type = k.parts[i].type & (0x3F | ISDESC);
+        c->byteOrder = c->byteOrder && (type == CHARTYPE || type == STRINGTYPE);
+    }
     c->root = root;
     c->path.assign(1, PathStep{root, -1});
     f->indexes.push_back(std::move(c));

@@ -11,12 +11,12 @@ namespace {
 void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, uint32_t dup,
               uint32_t ptr) {
     const uint32_t number = c.path[d].node;
-    Entries e = NodeEntries(f, c, number);
-    const int count = e.count();
+    NodeBuffer *b = GetNode(f, number);
+    Entries &grown = ChangeEntries(f, c, b);
+    const int count = grown.count();
     if (p < 0 || p > count)
         Corrupt(f, "ISGROW", __LINE__);
-    Entries grown = e;
-    if (e.level > 0 && p < count) {
+    if (grown.level > 0 && p < count) {
         // The last entry of a higher node may lie below the keys of its subtree: it takes the
         // new key so the node stays ordered. In a compressed node a same-key entry after the
         // insertion point takes the new key as well, since it stores no key of its own.
@@ -30,9 +30,10 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
         }
     }
     grown.insert(p, key, dup, ptr);
-    NodeBuffer *b = GetNode(f, number);
-    if (EncodeNode(f, c, grown, b))
+    if (EncodeNode(f, c, b))
         return;
+    // It does not fit: the node is as it was.
+    const Entries e = NodeEntries(f, c, number);
 
     // Split: the sibling takes the entries before s.
     int s;
@@ -58,22 +59,22 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
         old.insert(p - s, key, dup, ptr);
     else
         sib.insert(p, key, dup, ptr);
-    std::vector<uint8_t> sepKey(c.keyLength);
+    uint8_t sepKey[ISAM_MAXKEYLEN];
     if (c.compressed() && s == count)
-        std::memcpy(sepKey.data(), key, c.keyLength);
+        std::memcpy(sepKey, key, c.keyLength);
     else
-        std::memcpy(sepKey.data(), sib.key(sib.count() - 1), c.keyLength);
+        std::memcpy(sepKey, sib.key(sib.count() - 1), c.keyLength);
     const uint32_t sepDup = sib.dups[sib.count() - 1];
 
     NodeBuffer *sb = NewNode(f, siblingNumber);
-    if (!EncodeNode(f, c, sib, sb))
+    if (!EncodeNode(f, c, std::move(sib), sb))
         Corrupt(f, "ISGROW", __LINE__);
     b = GetNode(f, number);
-    if (!EncodeNode(f, c, old, b))
+    if (!EncodeNode(f, c, std::move(old), b))
         Corrupt(f, "ISGROW", __LINE__);
 
     if (d > 0) {
-        InsertAt(f, c, d - 1, c.path[d - 1].index, sepKey.data(), sepDup, siblingNumber);
+        InsertAt(f, c, d - 1, c.path[d - 1].index, sepKey, sepDup, siblingNumber);
         return;
     }
     // Root split: the root keeps its number and rises by one level.
@@ -85,10 +86,10 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     Entries root;
     root.level = e.level + 1;
     root.keyLength = c.keyLength;
-    root.insert(0, sepKey.data(), sepDup, siblingNumber);
-    root.insert(1, sepKey.data(), sepDup, moved);
+    root.insert(0, sepKey, sepDup, siblingNumber);
+    root.insert(1, sepKey, sepDup, moved);
     b->bytes.assign(f->nodeSize, 0);
-    if (!EncodeNode(f, c, root, b))
+    if (!EncodeNode(f, c, std::move(root), b))
         Corrupt(f, "ISGROW", __LINE__);
 }
 
@@ -182,18 +183,19 @@ bool RemoveKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n) {
     // Take the entry out; an emptied node goes back to the free list with its parent's entry.
     for (;;) {
         const PathStep s = c.path.back();
-        Entries e = NodeEntries(f, c, s.node);
+        NodeBuffer *b = GetNode(f, s.node);
+        Entries &e = ChangeEntries(f, c, b);
         if (s.index < 0 || s.index >= e.count())
             Corrupt(f, "ISGROW", __LINE__);
-        e.erase(s.index);
-        if (e.count() == 0 && c.path.size() > 1) {
+        if (e.count() == 1 && c.path.size() > 1) {
             FreeNode(f, s.node);
             c.path.pop_back();
             continue;
         }
+        e.erase(s.index);
         if (e.count() == 0)
             e.level = 0;
-        if (!EncodeNode(f, c, e, GetNode(f, s.node)))
+        if (!EncodeNode(f, c, b))
             Corrupt(f, "ISGROW", __LINE__);
         break;
     }

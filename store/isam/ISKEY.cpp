@@ -43,6 +43,8 @@ void ScatterKey(const IndexCursor &c, uint8_t *record, const uint8_t *key) {
 }
 
 int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
+    if (c.byteOrder)
+        return c.compareLength > 0 ? std::memcmp(a, b, static_cast<size_t>(c.compareLength)) : 0;
     int p = 0;
     while (p < c.compareLength && a[p] == b[p])
         ++p;
@@ -75,7 +77,7 @@ int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
 }
 
 bool KeysEqual(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
-    return std::memcmp(a, b, c.compareLength) == 0;
+    return c.compareLength <= 0 || std::memcmp(a, b, static_cast<size_t>(c.compareLength)) == 0;
 }
 
 // Keys that differ in their bytes but neither sorts after the other (equal first values of

@@ -3,12 +3,24 @@
 
 namespace isam {
 
+namespace {
+
+NodeBuffer *&Recent(IsamFile *f, uint32_t n) { return f->recentNodes[n % IsamFile::kRecentNodes]; }
+
+void ForgetRecent(IsamFile *f) {
+    for (NodeBuffer *&b : f->recentNodes)
+        b = nullptr;
+}
+
+} // namespace
+
 NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
-    if (f->lastNode && f->lastNode->number == n)
-        return f->lastNode;
+    NodeBuffer *&recent = Recent(f, n);
+    if (recent && recent->number == n)
+        return recent;
     auto it = f->nodes.find(n);
     if (it != f->nodes.end())
-        return f->lastNode = it->second.get();
+        return recent = it->second.get();
     if (n < 2 || n > f->nodeList.last)
         Corrupt(f, "ISIDXIO", __LINE__);
     auto b = std::make_unique<NodeBuffer>();
@@ -19,11 +31,11 @@ NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
     b->state = 1;
     NodeBuffer *raw = b.get();
     f->nodes[n] = std::move(b);
-    return f->lastNode = raw;
+    return recent = raw;
 }
 
 void ForgetNode(IsamFile *f, uint32_t n) {
-    f->lastNode = nullptr;
+    Recent(f, n) = nullptr;
     f->nodes.erase(n);
 }
 
@@ -46,8 +58,8 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
         b->original = old->second->state == 2 ? std::move(old->second->original)
                                                : std::move(old->second->bytes);
     NodeBuffer *raw = b.get();
-    f->lastNode = nullptr;
     f->nodes[n] = std::move(b);
+    Recent(f, n) = raw;
     return raw;
 }
 
@@ -75,12 +87,10 @@ void FlushNodes(IsamFile *f) {
 
 void DropNodes(IsamFile *f, bool all) {
     f->dirty.clear();
-    f->lastNode = nullptr;
-    f->lastBlock = nullptr;
-    f->lastBlockNumber = -1;
+    ForgetRecent(f);
     if (all) {
         f->nodes.clear();
-        f->dataBlocks.clear();
+        DropDataBlocks(f);
         return;
     }
     for (auto it = f->nodes.begin(); it != f->nodes.end();)
@@ -93,7 +103,7 @@ void DropNodes(IsamFile *f, bool all) {
 void TrimNodeCache(IsamFile *f) {
     if (f->nodes.size() <= 8192)
         return;
-    f->lastNode = nullptr;
+    ForgetRecent(f);
     for (auto it = f->nodes.begin(); it != f->nodes.end();)
         if (it->second->state != 2)
             it = f->nodes.erase(it);
@@ -106,14 +116,17 @@ void ResetPaths(IsamFile *f) {
         c->path.assign(1, PathStep{c->root, -1});
 }
 
-const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
-    NodeBuffer *b = GetNode(f, n);
+Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
     if (!b->decoded) {
         auto e = std::make_unique<Entries>();
         DecodeNode(f, c, *b, *e);
         b->decoded = std::move(e);
     }
     return *b->decoded;
+}
+
+const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
+    return ChangeEntries(f, c, GetNode(f, n));
 }
 
 void Entries::insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr) {

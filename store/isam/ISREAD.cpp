@@ -243,6 +243,27 @@ bool PositionByNumber(IsamFile *f, int mode) {
     return false;
 }
 
+// A walk in key order reads records scattered over the data file: the slots of the entries
+// a few steps ahead in the leaf are asked for early, so their memory is at hand when their
+// turn comes.
+constexpr int kReadAhead = 6;
+
+void ReadAhead(IsamFile *f, IndexCursor &c, bool forward) {
+    const PathStep &s = c.path.back();
+    const Entries &e = NodeEntries(f, c, s.node);
+    if (e.level != 0)
+        return;
+    const int step = forward ? 1 : -1;
+    // On a leaf just entered the whole stretch ahead is new; later only its far end.
+    const bool entered = forward ? s.index == 0 : s.index == e.count() - 1;
+    for (int k = entered ? 1 : kReadAhead; k <= kReadAhead; ++k) {
+        const int j = s.index + k * step;
+        if (j < 0 || j >= e.count())
+            break;
+        PrefetchData(f, static_cast<int64_t>(e.ptrs[j]) * f->slotSize - f->slotSize, f->slotSize);
+    }
+}
+
 IndexCursor *CurrentCursor(IsamFile *f) {
     return f->currentIndex < f->indexCount ? f->indexes[f->currentIndex].get() : nullptr;
 }
@@ -311,6 +332,8 @@ void ReadBody(IsamFile *f, char *record, int mode) {
             ScatterKey(*f->indexes[0], reinterpret_cast<uint8_t *>(record), nullptr);
     } else if (c) {
         ReadSlot(f, reinterpret_cast<uint8_t *>(record), f->recnum);
+        if (rmode <= ISPREV)
+            ReadAhead(f, *c, rmode == ISFIRST || rmode == ISNEXT);
     } else {
         std::memcpy(record, f->recordBuffer.data(), f->recordLength);
     }

@@ -168,48 +168,136 @@ void CloseFile(IsamFile *f, int type) {
         f->files->idxInode = 0;
 }
 
+namespace {
+
 // Data reads of a call that holds the set steady (an access lock or the exclusive open) go
 // through the open's block cache, which the change counter keeps in step.
+bool CacheInUse(const IsamFile *f) {
+    return !f->readOnly() && (f->lockBits & (kSharedAccess | kExclAccess | kExclOpen));
+}
+
+constexpr int kMaxDataBlocks = 1024; // 16 MB an open
+
+// The block, read into the cache when it is not there; null past the end of the file.
+const DataBlock *CachedBlock(IsamFile *f, int64_t b) {
+    if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes)
+        return &f->dataBlocks[b];
+    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kDataBlock));
+    size_t got = 0;
+    while (got < static_cast<size_t>(kDataBlock)) {
+        ssize_t r = ::pread(f->fd(kDataFile), bytes.get() + got, static_cast<size_t>(kDataBlock) - got,
+                            static_cast<off_t>(b * kDataBlock + static_cast<int64_t>(got)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            Fail(f, errno, kDataFile + kIoRead);
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    if (got == 0)
+        return nullptr; // the table grows only over blocks the file has
+    if (f->dataBlockCount >= kMaxDataBlocks)
+        DropDataBlocks(f);
+    if (b >= static_cast<int64_t>(f->dataBlocks.size()))
+        f->dataBlocks.resize(static_cast<size_t>(b) + 1);
+    DataBlock &block = f->dataBlocks[b];
+    block.bytes = std::move(bytes);
+    block.size = static_cast<uint32_t>(got);
+    ++f->dataBlockCount;
+    return &block;
+}
+
 bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
     size_t done = 0;
     while (done < length) {
         const int64_t at = offset + static_cast<int64_t>(done);
         const int64_t b = at / kDataBlock;
-        const std::vector<uint8_t> *cached = f->lastBlockNumber == b ? f->lastBlock : nullptr;
-        auto it = cached ? f->dataBlocks.end() : f->dataBlocks.find(b);
-        if (!cached && it == f->dataBlocks.end()) {
-            if (f->dataBlocks.size() >= 1024) // 16 MB an open
-                f->dataBlocks.clear();
-            std::vector<uint8_t> block(static_cast<size_t>(kDataBlock));
-            size_t got = 0;
-            while (got < block.size()) {
-                ssize_t r = ::pread(f->fd(kDataFile), block.data() + got, block.size() - got,
-                                    static_cast<off_t>(b * kDataBlock + static_cast<int64_t>(got)));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    Fail(f, errno, kDataFile + kIoRead);
-                if (r == 0)
-                    break;
-                got += static_cast<size_t>(r);
-            }
-            block.resize(got);
-            it = f->dataBlocks.emplace(b, std::move(block)).first;
-        }
-        if (!cached) {
-            cached = &it->second;
-            f->lastBlock = cached;
-            f->lastBlockNumber = b;
-        }
-        const std::vector<uint8_t> &block = *cached;
+        const DataBlock *block = CachedBlock(f, b);
         const size_t in = static_cast<size_t>(at - b * kDataBlock);
-        if (in >= block.size())
+        if (!block || in >= block->size)
             return false; // short file
-        const size_t take = std::min(length - done, block.size() - in);
-        std::memcpy(p + done, block.data() + in, take);
+        const size_t take = std::min<size_t>(length - done, block->size - in);
+        std::memcpy(p + done, block->bytes.get() + in, take);
         done += take;
     }
     return true;
+}
+
+} // namespace
+
+void DropDataBlocks(IsamFile *f) {
+    f->dataBlocks.clear();
+    f->dataBlockCount = 0;
+}
+
+void DropDataBlocks(IsamFile *f, int64_t offset, size_t length) {
+    if (length == 0)
+        return;
+    const int64_t last = std::min<int64_t>((offset + static_cast<int64_t>(length) - 1) / kDataBlock,
+                                           static_cast<int64_t>(f->dataBlocks.size()) - 1);
+    for (int64_t b = offset / kDataBlock; b <= last; ++b)
+        if (f->dataBlocks[b].bytes) {
+            f->dataBlocks[b] = DataBlock{};
+            --f->dataBlockCount;
+        }
+}
+
+// The cached blocks take what a committed change wrote, so that they stay the file's image; a
+// block that the write would leave with a hole goes.
+void UpdateDataBlocks(IsamFile *f, int64_t offset, const uint8_t *p, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const int64_t at = offset + static_cast<int64_t>(done);
+        const int64_t b = at / kDataBlock;
+        const size_t in = static_cast<size_t>(at - b * kDataBlock);
+        const size_t take = std::min<size_t>(length - done, static_cast<size_t>(kDataBlock) - in);
+        if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes) {
+            DataBlock &block = f->dataBlocks[b];
+            if (in > block.size) {
+                block = DataBlock{};
+                --f->dataBlockCount;
+            } else {
+                std::memcpy(block.bytes.get() + in, p + done, take);
+                block.size = std::max<uint32_t>(block.size, static_cast<uint32_t>(in + take));
+            }
+        }
+        done += take;
+    }
+}
+
+// Data-file bytes as the cache holds them, without reading the file; false when a block is
+// not held.
+bool PeekDataBlocks(IsamFile *f, int64_t offset, uint8_t *p, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const int64_t at = offset + static_cast<int64_t>(done);
+        const int64_t b = at / kDataBlock;
+        const size_t in = static_cast<size_t>(at - b * kDataBlock);
+        if (b >= static_cast<int64_t>(f->dataBlocks.size()) || !f->dataBlocks[b].bytes ||
+            in >= f->dataBlocks[b].size)
+            return false;
+        const DataBlock &block = f->dataBlocks[b];
+        const size_t take = std::min<size_t>(length - done, block.size - in);
+        std::memcpy(p + done, block.bytes.get() + in, take);
+        done += take;
+    }
+    return true;
+}
+
+void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
+    if (offset < 0 || length == 0 || !CacheInUse(f))
+        return;
+    const int64_t b = offset / kDataBlock;
+    if (b >= static_cast<int64_t>(f->dataBlocks.size()) || !f->dataBlocks[b].bytes)
+        return;
+    const DataBlock &block = f->dataBlocks[b];
+    const size_t in = static_cast<size_t>(offset - b * kDataBlock);
+    const size_t end = std::min<size_t>(in + length, block.size);
+    for (size_t at = in; at < end; at += 64)
+        __builtin_prefetch(block.bytes.get() + at);
+    if (end > in)
+        __builtin_prefetch(block.bytes.get() + end - 1);
 }
 
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
@@ -219,7 +307,7 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) 
     if (offset < 0)
         Fail(f, EINVAL, type + kIoSeek);
     auto *p = static_cast<uint8_t *>(buffer);
-    if (type == kDataFile && !f->readOnly() && (f->lockBits & (kSharedAccess | kExclAccess | kExclOpen))) {
+    if (type == kDataFile && CacheInUse(f)) {
         if (!CachedRead(f, p, length, offset))
             Fail(f, EBADFILE, type + kIoRead);
     } else {
@@ -264,6 +352,8 @@ void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t o
         f->pending.push_back(std::move(w));
         return;
     }
+    if (type == kDataFile)
+        DropDataBlocks(f, offset, length);
     if (!RawWrite(fd, type, buffer, length, offset))
         Fail(f, errno, type + kIoWrite);
 }
@@ -356,18 +446,19 @@ bool JournalRefused(IsamFile *f) {
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
+// Old contents of a stretch of the index or data file, as the journal holds them.
 struct Span {
     int type;
     int64_t offset;
-    std::vector<uint8_t> bytes;
+    const uint8_t *bytes;
+    size_t length;
 };
 
 // Puts old contents back and cuts the files to their old sizes.
 bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) {
     bool ok = true;
     for (size_t i = old.size(); i-- > 0;)
-        ok = RawWrite(f->fd(old[i].type), old[i].type, old[i].bytes.data(), old[i].bytes.size(),
-                      old[i].offset) && ok;
+        ok = RawWrite(f->fd(old[i].type), old[i].type, old[i].bytes, old[i].length, old[i].offset) && ok;
     for (int type : {kIndexFile, kDataFile})
         if (f->fd(type) >= 0 && sizes[type] >= 0)
             ok = ::ftruncate(f->fd(type), static_cast<off_t>(sizes[type])) == 0 && ok;
@@ -382,6 +473,16 @@ bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) 
     Fail(f, error, detail);
 }
 
+// The change is on disk: the dictionary and the cached data blocks are what the files hold.
+void Committed(IsamFile *f, const std::vector<PendingWrite> &writes, std::vector<uint8_t> &dict) {
+    for (const PendingWrite &w : writes)
+        if (w.type == kDataFile)
+            UpdateDataBlocks(f, w.offset, w.bytes.data(), w.bytes.size());
+    f->dictDisk = std::move(dict);
+    if (f->journal.capacity() > (1u << 20))
+        std::vector<uint8_t>().swap(f->journal); // a large change keeps no large buffer
+}
+
 } // namespace
 
 void DiscardPending(IsamFile *f) { f->pending.clear(); }
@@ -391,12 +492,6 @@ void Commit(IsamFile *f) {
         return;
     std::vector<PendingWrite> writes;
     writes.swap(f->pending);
-    f->lastBlock = nullptr;
-    f->lastBlockNumber = -1;
-    for (const PendingWrite &w : writes)
-        if (w.type == kDataFile)
-            for (int64_t b = w.offset / kDataBlock; b <= (w.offset + static_cast<int64_t>(w.bytes.size()) - 1) / kDataBlock; ++b)
-                f->dataBlocks.erase(b);
     const int n = f->nodeSize;
     // The files as the dictionary on disk describes them; bytes past that belong to nothing.
     const uint8_t *od = f->dictDisk.data();
@@ -404,11 +499,12 @@ void Commit(IsamFile *f) {
                         f->fd(kDataFile) >= 0 ? static_cast<int64_t>(Load(od + kDictLastRecord, 4)) * f->slotSize
                                               : -1};
     // The dictionary is written last of all; changes over old contents need the journal.
-    std::vector<uint8_t> dict = f->dictDisk;
-    bool overOld = false;
+    std::vector<uint8_t> dict;
+    bool dictWritten = false, overOld = false;
     for (auto it = writes.begin(); it != writes.end();) {
         if (it->type == kIndexFile && it->offset == 0 && static_cast<int>(it->bytes.size()) == n) {
             dict = std::move(it->bytes);
+            dictWritten = true;
             it = writes.erase(it);
             continue;
         }
@@ -416,52 +512,61 @@ void Commit(IsamFile *f) {
             overOld = true;
         ++it;
     }
-    std::vector<Span> old;
+    if (!dictWritten)
+        dict = f->dictDisk;
+    std::vector<Span> old{Span{kIndexFile, 0, f->dictDisk.data(), static_cast<size_t>(n)}};
     if (!overOld) {
-        old.push_back(Span{kIndexFile, 0, f->dictDisk});
         for (const PendingWrite &w : writes)
             if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
                 CommitFailed(f, errno, w.type + kIoWrite, {}, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        f->dictDisk = std::move(dict);
+        Committed(f, writes, dict);
         return;
     }
-    // Old contents of everything that is overwritten, the dictionary first.
-    old.push_back(Span{kIndexFile, 0, f->dictDisk});
-    for (PendingWrite &w : writes) {
-        if (w.offset >= sizes[w.type])
-            continue;
-        const int64_t end = std::min<int64_t>(sizes[w.type], w.offset + static_cast<int64_t>(w.bytes.size()));
-        Span s{w.type, w.offset, {}};
-        if (end - w.offset == static_cast<int64_t>(w.before.size())) {
-            s.bytes = std::move(w.before);
-        } else {
-            s.bytes.resize(static_cast<size_t>(end - w.offset));
-            if (!RawRead(f->fd(w.type), s.bytes.data(), s.bytes.size(), w.offset))
-                CommitFailed(f, errno, w.type + kIoRead, {}, sizes);
-        }
-        old.push_back(std::move(s));
-    }
-    size_t total = kJournalHead + 4;
-    for (const Span &s : old)
-        total += 13 + s.bytes.size();
-    std::vector<uint8_t> journal(total, 0);
+    // The journal: the old contents of everything that is overwritten, the dictionary first,
+    // each taken from what the call knew, from the data block cache or from the file.
+    size_t total = kJournalHead + 4 + 13 + static_cast<size_t>(n);
+    for (const PendingWrite &w : writes)
+        if (w.offset < sizes[w.type])
+            total += 13 + static_cast<size_t>(std::min<int64_t>(sizes[w.type] - w.offset,
+                                                                static_cast<int64_t>(w.bytes.size())));
+    std::vector<uint8_t> &journal = f->journal;
+    journal.assign(total, 0);
     std::memcpy(journal.data(), "isjn", 4);
     Store(journal.data() + 4, 4, static_cast<uint32_t>(total));
     Put64(journal, 8, static_cast<uint64_t>(sizes[kIndexFile]));
     Put64(journal, 16, static_cast<uint64_t>(sizes[kDataFile]));
-    Store(journal.data() + 24, 4, static_cast<uint32_t>(old.size()));
     Store(journal.data() + 28, 4, Load(f->dictDisk.data() + kDictCounter, 4));
     Put64(journal, 32, IndexInode(f));
     size_t at = kJournalHead;
-    for (const Span &s : old) {
-        journal[at] = static_cast<uint8_t>(s.type);
-        Put64(journal, at + 1, static_cast<uint64_t>(s.offset));
-        Store(journal.data() + at + 9, 4, static_cast<uint32_t>(s.bytes.size()));
-        std::memcpy(journal.data() + at + 13, s.bytes.data(), s.bytes.size());
-        at += 13 + s.bytes.size();
+    auto entry = [&](int type, int64_t offset, size_t length) {
+        journal[at] = static_cast<uint8_t>(type);
+        Put64(journal, at + 1, static_cast<uint64_t>(offset));
+        Store(journal.data() + at + 9, 4, static_cast<uint32_t>(length));
+        uint8_t *bytes = journal.data() + at + 13;
+        at += 13 + length;
+        return bytes;
+    };
+    std::memcpy(entry(kIndexFile, 0, static_cast<size_t>(n)), f->dictDisk.data(), static_cast<size_t>(n));
+    old.clear();
+    old.push_back(Span{kIndexFile, 0, journal.data() + kJournalHead + 13, static_cast<size_t>(n)});
+    for (const PendingWrite &w : writes) {
+        if (w.offset >= sizes[w.type])
+            continue;
+        const size_t length = static_cast<size_t>(
+            std::min<int64_t>(sizes[w.type] - w.offset, static_cast<int64_t>(w.bytes.size())));
+        uint8_t *bytes = entry(w.type, w.offset, length);
+        if (length == w.before.size()) {
+            if (length > 0)
+                std::memcpy(bytes, w.before.data(), length);
+        }
+        else if (!(w.type == kDataFile && PeekDataBlocks(f, w.offset, bytes, length)) &&
+                 !RawRead(f->fd(w.type), bytes, length, w.offset))
+            CommitFailed(f, errno, w.type + kIoRead, {}, sizes);
+        old.push_back(Span{w.type, w.offset, bytes, length});
     }
+    Store(journal.data() + 24, 4, static_cast<uint32_t>(old.size()));
     Store(journal.data() + at, 4, Checksum(journal.data(), at));
     // A folder where no journal can be made (the set's files writable, the folder not) still
     // gets its changes, without the journal: a failed write is still put back from memory.
@@ -481,7 +586,7 @@ void Commit(IsamFile *f) {
                 CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        f->dictDisk = std::move(dict);
+        Committed(f, writes, dict);
         return;
     }
     if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
@@ -491,9 +596,11 @@ void Commit(IsamFile *f) {
     // going with the dictionary's change counter, because the dictionary is written last.
     const bool alone = (f->lockBits & kExclOpen) != 0;
     if (!alone) {
-        std::vector<uint8_t> marked = dict;
-        Store(marked.data() + n - 6, 2, Load(marked.data() + n - 6, 2) | kFlagUnderWay);
-        if (!RawWrite(f->fd(kIndexFile), kIndexFile, marked.data(), n, 0))
+        const uint32_t flags = Load(dict.data() + n - 6, 2);
+        Store(dict.data() + n - 6, 2, flags | kFlagUnderWay);
+        const bool marked = RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0);
+        Store(dict.data() + n - 6, 2, flags);
+        if (!marked)
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
     }
     for (const PendingWrite &w : writes)
@@ -502,7 +609,7 @@ void Commit(IsamFile *f) {
     if (alone ? !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0)
               : !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
         CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-    f->dictDisk = std::move(dict);
+    Committed(f, writes, dict);
 }
 
 bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {
@@ -560,13 +667,13 @@ void RecoverJournal(IsamFile *f) {
     for (uint32_t i = Load(head + 24, 4); i > 0; --i) {
         if (at + 13 > total - 4)
             Fail(f, EBADFILE, 0);
-        Span s{journal[at], static_cast<int64_t>(Get64(journal.data() + at + 1)), {}};
         const uint32_t length = Load(journal.data() + at + 9, 4);
+        const Span s{journal[at], static_cast<int64_t>(Get64(journal.data() + at + 1)), journal.data() + at + 13,
+                     length};
         if ((s.type != kIndexFile && s.type != kDataFile) || at + 13 + length > total - 4 ||
             f->fd(s.type) < 0 || s.offset < 0)
             Fail(f, EBADFILE, 0);
-        s.bytes.assign(journal.data() + at + 13, journal.data() + at + 13 + length);
-        old.push_back(std::move(s));
+        old.push_back(s);
         at += 13 + length;
     }
     if (!PutBack(f, old, sizes))

@@ -73,9 +73,14 @@ struct Entries {
     std::vector<uint8_t> keys; // count x keyLength
     std::vector<uint32_t> dups, ptrs;
     std::vector<int> offsets; // offsets in the node; offsets[count] = used length
+    uint8_t noKey = 0;
     int count() const { return static_cast<int>(ptrs.size()); }
-    const uint8_t *key(int i) const { return keys.data() + static_cast<size_t>(i) * keyLength; }
-    uint8_t *key(int i) { return keys.data() + static_cast<size_t>(i) * keyLength; }
+    // Keys of length 0 (an index of parts of length 0) have no bytes: their pointer is still a
+    // valid one, as the byte functions that take it require.
+    const uint8_t *key(int i) const {
+        return keyLength ? keys.data() + static_cast<size_t>(i) * keyLength : &noKey;
+    }
+    uint8_t *key(int i) { return keyLength ? keys.data() + static_cast<size_t>(i) * keyLength : &noKey; }
     void insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr);
     void erase(int i);
 };
@@ -87,6 +92,12 @@ struct NodeBuffer {
     std::vector<uint8_t> bytes;
     std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
     std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
+};
+
+// A block of the data file in memory; bytes is null while the block is not held.
+struct DataBlock {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t size = 0;
 };
 
 // A write of a changing call, held until the call ends (Commit).
@@ -109,6 +120,7 @@ struct IndexCursor {
     int entrySize = 0;
     int startLength = 0;
     int compareLength = 0;
+    bool byteOrder = false; // every part sorts as unsigned bytes, ascending
     uint32_t root = 0;
     std::vector<PathStep> path; // root first, the path node last
     uint8_t currentKey[ISAM_MAXKEYLEN] = {};
@@ -157,6 +169,9 @@ struct IsamFile {
     std::vector<uint8_t> dictDisk; // node 1 as the file holds it
     std::vector<uint8_t> recordBuffer;
     std::vector<PendingWrite> pending;
+    std::vector<uint8_t> journal; // the journal of the change being written
+    std::vector<uint8_t> nodeScratch; // a node being encoded
+    std::vector<int> offsetScratch;
     int opKind = kOpNone;
     int32_t recnum = 0, reclen = 0, errnum = 0, errio = 0;
     int32_t currentNumber = 0; // current record of record-number order
@@ -164,11 +179,13 @@ struct IsamFile {
     bool dictRead = false;
     std::unordered_map<uint32_t, std::unique_ptr<NodeBuffer>> nodes;
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
-    NodeBuffer *lastNode = nullptr; // the node GetNode gave last
-    const std::vector<uint8_t> *lastBlock = nullptr;
-    int64_t lastBlockNumber = -1;
-    // Blocks of the data file as last read, kept while the change counter stays put.
-    std::unordered_map<int64_t, std::vector<uint8_t>> dataBlocks;
+    // Nodes GetNode gave lately, by node number modulo the table size.
+    static constexpr int kRecentNodes = 64;
+    NodeBuffer *recentNodes[kRecentNodes] = {};
+    // Blocks of the data file as last read, by block number, kept while the change counter
+    // stays put.
+    std::vector<DataBlock> dataBlocks;
+    int dataBlockCount = 0;
     int32_t bufferSlot = 0; // the slot the record buffer holds as the file has it
 
     int fd(int type) const;
@@ -200,6 +217,11 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset);
 void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset,
              std::vector<uint8_t> *before = nullptr);
 int64_t FileSize(IsamFile *f, int type);
+// Asks the processor for data-file bytes that the block cache holds, ahead of their use.
+void PrefetchData(IsamFile *f, int64_t offset, size_t length);
+// Drops the cached data blocks, all of them or those that [offset, offset + length) touches.
+void DropDataBlocks(IsamFile *f);
+void DropDataBlocks(IsamFile *f, int64_t offset, size_t length);
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
 // old contents back before the call ends.
@@ -279,7 +301,12 @@ void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
 void TrimNodeCache(IsamFile *f);
 void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries &out);
-bool EncodeNode(IsamFile *f, const IndexCursor &c, const Entries &e, NodeBuffer *b);
+bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b);
+// Encodes the node's own decoded entries, changed in place; when they do not fit, the node
+// keeps its bytes and drops the changed entries (they are decoded afresh on next use).
+bool EncodeNode(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
+// The decoded entries of a node, to change in place before EncodeNode.
+Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
 void ResetPaths(IsamFile *f);
 const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n);
 
