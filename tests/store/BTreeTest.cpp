@@ -282,6 +282,46 @@ TEST_F(BTree, EqualKeysOfNativeTypesAreFoundByEqualReads) {
     ExpectClean();
 }
 
+// A part of length 0 is a valid key description: every record has the same empty key, kept in
+// the order of insertion when duplicates are allowed. Enough records to split nodes.
+TEST_F(BTree, KeysOfLengthZeroKeepInsertionOrder) {
+    for (int flags : {0, int(ISDUPS), ISDUPS | COMPRESS}) {
+        SCOPED_TRACE(flags);
+        TempDir d;
+        std::string b = d.file("empty");
+        KeyDescription key = Key(flags, {{2, 0, CHARTYPE}});
+        int fd = isbuild(b.c_str(), 4, &key, ISINOUT);
+        ASSERT_GE(fd, 0) << iserrno;
+        const int count = (flags & ISDUPS) ? 400 : 1;
+        char rec[5] = {};
+        for (int i = 0; i < count; ++i) {
+            snprintf(rec, sizeof rec, "%04d", i);
+            ASSERT_EQ(iswrite(fd, rec), 0) << i << " " << iserrno;
+        }
+        if (!(flags & ISDUPS)) {
+            EXPECT_EQ(iswrite(fd, rec), -1);
+            EXPECT_EQ(iserrno, EDUPL);
+        }
+        for (int n = 2; n <= count; n += 3)
+            ASSERT_EQ(isdelrec(fd, n), 0) << n << " " << iserrno;
+        int seen = 0, last = -1;
+        for (int mode = ISFIRST; isread(fd, rec, mode) == 0; mode = ISNEXT) {
+            const int v = atoi(rec);
+            EXPECT_GT(v, last);
+            EXPECT_NE(v % 3, 1);
+            last = v;
+            ++seen;
+        }
+        EXPECT_EQ(iserrno, EENDFILE);
+        EXPECT_EQ(seen, count - count / 3);
+        ASSERT_EQ(isread(fd, rec, ISEQUAL), 0);
+        EXPECT_EQ(std::string(rec, 4), "0000");
+        isclose(fd);
+        std::string report;
+        EXPECT_EQ(isam::CheckFileSet(b, &report), 0) << report;
+    }
+}
+
 // Random inserts, rewrites and deletes against a model of the file.
 TEST_F(BTree, RandomChangesMatchAModel) {
     for (int flags : {0, int(COMPRESS), ISDUPS | COMPRESS, int(ISDUPS)}) {
