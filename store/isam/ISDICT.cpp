@@ -112,7 +112,10 @@ void ReadDictionary(IsamFile *f) {
             ReleaseAccessLock(f);
         ReadAt(f, kIndexFile, d, f->nodeSize, 0);
     }
-    f->dictDisk.assign(d, d + f->nodeSize);
+    // Every write of node 1 raises its change counter: the same counter, the same bytes.
+    if (!wasRead || Load(d + kDictCounter, 4) != counterBefore ||
+        f->dictDisk.size() != static_cast<size_t>(f->nodeSize))
+        f->dictDisk.assign(d, d + f->nodeSize);
     if (!f->dictRead) {
         f->entryCount = static_cast<int>(Load(d + kDictEntries, 2));
         f->dupWidth = d[kDictDupWidth];

@@ -14,10 +14,8 @@ void ForgetRecent(IsamFile *f) {
 
 } // namespace
 
-NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
+NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
     NodeBuffer *&recent = Recent(f, n);
-    if (recent && recent->number == n)
-        return recent;
     auto it = f->nodes.find(n);
     if (it != f->nodes.end())
         return recent = it->second.get();
@@ -116,17 +114,11 @@ void ResetPaths(IsamFile *f) {
         c->path.assign(1, PathStep{c->root, -1});
 }
 
-Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
-    if (!b->decoded) {
-        auto e = std::make_unique<Entries>();
-        DecodeNode(f, c, *b, *e);
-        b->decoded = std::move(e);
-    }
+Entries &DecodeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
+    auto e = std::make_unique<Entries>();
+    DecodeNode(f, c, *b, *e);
+    b->decoded = std::move(e);
     return *b->decoded;
-}
-
-const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
-    return ChangeEntries(f, c, GetNode(f, n));
 }
 
 void Entries::insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr) {

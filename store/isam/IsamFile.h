@@ -291,7 +291,11 @@ bool IsNullKey(const IndexCursor &c, const uint8_t *key);
 int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flags, int keyLength);
 
 // ---- nodes, paths, cache (ISNODE, ISIDXIO, ISPATH) ----
-NodeBuffer *GetNode(IsamFile *f, uint32_t n);
+NodeBuffer *LoadNode(IsamFile *f, uint32_t n); // GetNode when the node is not among the recent ones
+inline NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
+    NodeBuffer *b = f->recentNodes[n % IsamFile::kRecentNodes];
+    return b && b->number == n ? b : LoadNode(f, n);
+}
 NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
 void MarkChanged(IsamFile *f, NodeBuffer *b);
 // Before a node's bytes are changed in place: keeps what the file holds and lists it.
@@ -306,9 +310,14 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b);
 // keeps its bytes and drops the changed entries (they are decoded afresh on next use).
 bool EncodeNode(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
 // The decoded entries of a node, to change in place before EncodeNode.
-Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
+Entries &DecodeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
+inline Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
+    return b->decoded ? *b->decoded : DecodeEntries(f, c, b);
+}
 void ResetPaths(IsamFile *f);
-const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n);
+inline const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
+    return ChangeEntries(f, c, GetNode(f, n));
+}
 
 // ---- tree walking and reading (ISREAD) ----
 bool TreeFirst(IsamFile *f, IndexCursor &c);
