@@ -113,8 +113,8 @@ uint32_t CountFreeNumbers(IsamFile *f, FreeList &list, void (*visitor)(const uin
     for (uint32_t hops = 0; node != 0; ++hops) {
         if (hops > f->nodeList.last)
             Corrupt(f, "ISFREE", __LINE__);
-        auto cached = f->nodes.find(node);
-        if (cached != f->nodes.end() && cached->second->state == 2)
+        const NodeBuffer *cached = CachedNode(f, node);
+        if (cached && cached->state == 2)
             Corrupt(f, "ISFREE", __LINE__); // a change not yet written would not be counted
         NodeBuffer *b = ListNode(f, node);
         if (visitor)

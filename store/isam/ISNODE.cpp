@@ -5,20 +5,28 @@ namespace isam {
 
 namespace {
 
-NodeBuffer *&Recent(IsamFile *f, uint32_t n) { return f->recentNodes[n % IsamFile::kRecentNodes]; }
+void PutNode(IsamFile *f, uint32_t n, std::unique_ptr<NodeBuffer> b) {
+    if (n >= f->nodes.size())
+        f->nodes.resize(static_cast<size_t>(n) + 1);
+    if (!f->nodes[n])
+        ++f->nodeCount;
+    f->nodes[n] = std::move(b);
+}
 
-void ForgetRecent(IsamFile *f) {
-    for (NodeBuffer *&b : f->recentNodes)
-        b = nullptr;
+// Drops the cached nodes for which keep() is false.
+template <class Keep> void DropNodesUnless(IsamFile *f, Keep keep) {
+    for (auto &b : f->nodes)
+        if (b && !keep(*b)) {
+            b.reset();
+            --f->nodeCount;
+        }
 }
 
 } // namespace
 
 NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
-    NodeBuffer *&recent = Recent(f, n);
-    auto it = f->nodes.find(n);
-    if (it != f->nodes.end())
-        return recent = it->second.get();
+    if (NodeBuffer *b = CachedNode(f, n))
+        return b;
     if (n < 2 || n > f->nodeList.last)
         Corrupt(f, "ISIDXIO", __LINE__);
     auto b = std::make_unique<NodeBuffer>();
@@ -28,13 +36,15 @@ NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
            static_cast<int64_t>(n - 1) * f->nodeSize);
     b->state = 1;
     NodeBuffer *raw = b.get();
-    f->nodes[n] = std::move(b);
-    return recent = raw;
+    PutNode(f, n, std::move(b));
+    return raw;
 }
 
 void ForgetNode(IsamFile *f, uint32_t n) {
-    Recent(f, n) = nullptr;
-    f->nodes.erase(n);
+    if (n < f->nodes.size() && f->nodes[n]) {
+        f->nodes[n].reset();
+        --f->nodeCount;
+    }
 }
 
 void WillChange(IsamFile *f, NodeBuffer *b) {
@@ -51,13 +61,10 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     b->bytes.assign(f->nodeSize, 0);
     b->state = 2;
     f->dirty.push_back(n);
-    auto old = f->nodes.find(n);
-    if (old != f->nodes.end() && old->second->state != 0)
-        b->original = old->second->state == 2 ? std::move(old->second->original)
-                                               : std::move(old->second->bytes);
+    if (NodeBuffer *old = CachedNode(f, n); old && old->state != 0)
+        b->original = old->state == 2 ? std::move(old->original) : std::move(old->bytes);
     NodeBuffer *raw = b.get();
-    f->nodes[n] = std::move(b);
-    Recent(f, n) = raw;
+    PutNode(f, n, std::move(b));
     return raw;
 }
 
@@ -72,10 +79,9 @@ void FlushNodes(IsamFile *f) {
     std::vector<uint32_t> dirty;
     dirty.swap(f->dirty);
     for (uint32_t n : dirty) {
-        auto it = f->nodes.find(n);
-        if (it == f->nodes.end() || it->second->state != 2)
+        NodeBuffer *b = CachedNode(f, n);
+        if (!b || b->state != 2)
             continue;
-        NodeBuffer *b = it->second.get();
         WriteAt(f, kIndexFile, b->bytes.data(), f->nodeSize, static_cast<int64_t>(n - 1) * f->nodeSize,
                 &b->original);
         b->state = 1;
@@ -85,28 +91,19 @@ void FlushNodes(IsamFile *f) {
 
 void DropNodes(IsamFile *f, bool all) {
     f->dirty.clear();
-    ForgetRecent(f);
     if (all) {
         f->nodes.clear();
+        f->nodeCount = 0;
         DropDataBlocks(f);
         return;
     }
-    for (auto it = f->nodes.begin(); it != f->nodes.end();)
-        if (it->second->state == 2)
-            it = f->nodes.erase(it);
-        else
-            ++it;
+    DropNodesUnless(f, [](const NodeBuffer &b) { return b.state != 2; });
 }
 
 void TrimNodeCache(IsamFile *f) {
-    if (f->nodes.size() <= 8192)
+    if (f->nodeCount <= 8192)
         return;
-    ForgetRecent(f);
-    for (auto it = f->nodes.begin(); it != f->nodes.end();)
-        if (it->second->state != 2)
-            it = f->nodes.erase(it);
-        else
-            ++it;
+    DropNodesUnless(f, [](const NodeBuffer &b) { return b.state == 2; });
 }
 
 void ResetPaths(IsamFile *f) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace isam {
@@ -177,11 +176,9 @@ struct IsamFile {
     int32_t currentNumber = 0; // current record of record-number order
     std::shared_ptr<SharedFiles> files;
     bool dictRead = false;
-    std::unordered_map<uint32_t, std::unique_ptr<NodeBuffer>> nodes;
+    std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
+    size_t nodeCount = 0;                           // nodes it holds
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
-    // Nodes GetNode gave lately, by node number modulo the table size.
-    static constexpr int kRecentNodes = 64;
-    NodeBuffer *recentNodes[kRecentNodes] = {};
     // Blocks of the data file as last read, by block number, kept while the change counter
     // stays put.
     std::vector<DataBlock> dataBlocks;
@@ -291,10 +288,13 @@ bool IsNullKey(const IndexCursor &c, const uint8_t *key);
 int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flags, int keyLength);
 
 // ---- nodes, paths, cache (ISNODE, ISIDXIO, ISPATH) ----
-NodeBuffer *LoadNode(IsamFile *f, uint32_t n); // GetNode when the node is not among the recent ones
+NodeBuffer *LoadNode(IsamFile *f, uint32_t n); // GetNode when the node is not in the cache
+inline NodeBuffer *CachedNode(const IsamFile *f, uint32_t n) {
+    return n < f->nodes.size() ? f->nodes[n].get() : nullptr;
+}
 inline NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
-    NodeBuffer *b = f->recentNodes[n % IsamFile::kRecentNodes];
-    return b && b->number == n ? b : LoadNode(f, n);
+    NodeBuffer *b = CachedNode(f, n);
+    return b ? b : LoadNode(f, n);
 }
 NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
 void MarkChanged(IsamFile *f, NodeBuffer *b);
