@@ -178,7 +178,7 @@ bool LockWholeFile(IsamFile *f) {
 }
 
 void TakeAccessLock(IsamFile *f, bool exclusive) {
-    if (f->readOnly() || f->fd(kLockFile) < 0 || (f->lockBits & kExclOpen))
+    if ((f->lockBits & kExclOpen) || f->readOnly() || f->fd(kLockFile) < 0)
         return;
     if (f->lockBits & (exclusive ? kExclAccess : kSharedAccess))
         return;
@@ -186,7 +186,7 @@ void TakeAccessLock(IsamFile *f, bool exclusive) {
 }
 
 void ReleaseAccessLock(IsamFile *f) {
-    if (f->readOnly() || f->fd(kLockFile) < 0 || (f->lockBits & kExclOpen))
+    if ((f->lockBits & kExclOpen) || f->readOnly() || f->fd(kLockFile) < 0)
         return;
     ReleaseLock(f, kAccessBase, kSharedAccess, kExclAccess);
 }

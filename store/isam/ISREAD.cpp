@@ -167,6 +167,28 @@ void SetCurrentFromPath(IsamFile *f, IndexCursor &c) {
     f->recnum = static_cast<int32_t>(ptr);
 }
 
+// The step of a walk to the neighbouring entry within the same leaf, taken directly when the
+// path still stands on the current entry (as RefindCurrent would find it at once); the entry
+// stepped to becomes current.
+bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
+    PathStep &s = c.path.back();
+    const NodeBuffer *b = CachedNode(f, s.node);
+    if (!b || !b->decoded)
+        return false;
+    const Entries &e = *b->decoded;
+    const int next = s.index + step;
+    if (e.level != 0 || s.index < 0 || s.index >= e.count() || next < 0 || next >= e.count() ||
+        static_cast<int32_t>(e.ptrs[s.index]) != c.currentRecord || e.dups[s.index] != c.currentDup ||
+        (!f->hasData() && !KeysEqual(c, e.key(s.index), c.currentKey)))
+        return false;
+    s.index = next;
+    std::memcpy(c.currentKey, e.key(next), c.keyLength);
+    c.currentRecord = static_cast<int32_t>(e.ptrs[next]);
+    c.currentDup = e.dups[next];
+    f->recnum = c.currentRecord;
+    return true;
+}
+
 bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mode) {
     if (IndexEmpty(f, c))
         return false;
@@ -179,6 +201,8 @@ bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mod
     case ISCURR: {
         if (f->hasData() && c.currentRecord == 0)
             return false;
+        if (mode != ISCURR && StepInLeaf(f, c, mode == ISNEXT ? 1 : -1))
+            return true; // the new entry is current
         Refind r = RefindCurrent(f, c);
         if (mode == ISNEXT) {
             found = r == Refind::Failed ? false : r == Refind::Exact ? TreeNext(f, c) : true;

@@ -301,6 +301,18 @@ void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
 }
 
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
+    // Most data reads lie within one block that the cache holds, in a call that has written
+    // nothing yet.
+    if (type == kDataFile && offset >= 0 && f->pending.empty() && f->files && f->files->dat >= 0 &&
+        CacheInUse(f)) {
+        const int64_t b = offset / kDataBlock;
+        const size_t in = static_cast<size_t>(offset - b * kDataBlock);
+        if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes &&
+            in + length <= f->dataBlocks[b].size) {
+            std::memcpy(buffer, f->dataBlocks[b].bytes.get() + in, length);
+            return;
+        }
+    }
     int fd = f->fd(type);
     if (fd < 0)
         Fail(f, EBADF, type + kIoRead);
