@@ -44,13 +44,20 @@ void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries 
         const int es = L + w + 4;
         if ((used - 2) % es != 0)
             Corrupt(f, "ISNODE", __LINE__);
-        for (int at = 2; at < used; at += es) {
-            out.offsets.push_back(at);
-            out.keys.insert(out.keys.end(), p + at, p + at + L);
-            out.dups.push_back(w ? Load(p + at + L, w) : 0);
-            out.ptrs.push_back(Load(p + at + L + w, 4) & 0x7FFFFFFF);
+        const size_t count = static_cast<size_t>((used - 2) / es);
+        out.keys.resize(count * static_cast<size_t>(L));
+        out.dups.resize(count);
+        out.ptrs.resize(count);
+        out.offsets.resize(count + 1);
+        for (size_t i = 0; i < count; ++i) {
+            const int at = 2 + static_cast<int>(i) * es;
+            out.offsets[i] = at;
+            if (L > 0)
+                std::memcpy(out.keys.data() + i * static_cast<size_t>(L), p + at, static_cast<size_t>(L));
+            out.dups[i] = w ? Load(p + at + L, w) : 0;
+            out.ptrs[i] = Load4(p + at + L + w) & 0x7FFFFFFF;
         }
-        out.offsets.push_back(used);
+        out.offsets[count] = used;
         return;
     }
     const int flags = c.desc.flags;
@@ -122,7 +129,7 @@ bool LayOut(IsamFile *f, const IndexCursor &c, const Entries &e, const NodeBuffe
         if (w)
             Store(out.data() + at, w, e.dups[i]);
         at += w;
-        Store(out.data() + at, 4, e.ptrs[i] & 0x7FFFFFFF);
+        Store4(out.data() + at, e.ptrs[i] & 0x7FFFFFFF);
         lastPtrAt = at;
         at += 4;
     }

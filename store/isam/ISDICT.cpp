@@ -26,20 +26,6 @@ int EntryLength(const KeyDescription &k) {
 
 } // namespace
 
-uint32_t Load(const uint8_t *p, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void Store(uint8_t *p, int n, uint32_t value) {
-    for (int i = n - 1; i >= 0; --i) {
-        p[i] = static_cast<uint8_t>(value);
-        value >>= 8;
-    }
-}
-
 void BuildDictionary(IsamFile *f) {
     const int n = f->nodeSize;
     f->dict.assign(n, 0);

@@ -139,6 +139,8 @@ IsamFile *LookupFile(int fileNumber) {
     return gTable[fileNumber];
 }
 
+const std::vector<IsamFile *> &FileTable() { return gTable; }
+
 std::vector<IsamFile *> OpenFiles() {
     std::vector<IsamFile *> out;
     for (IsamFile *f : gTable)

@@ -34,17 +34,31 @@ void Unlock(IsamFile *f, int64_t offset, int64_t length) {
         Fail(f, errno, kLockFile + kIoLock);
 }
 
+// The identity of an open's lock file, asked of the system once per handle; false when it has
+// none.
+bool LockFileIdentity(IsamFile *f, uint64_t &device, uint64_t &inode) {
+    const int fd = f->fd(kLockFile);
+    if (fd < 0)
+        return false;
+    SharedFiles &files = *f->files;
+    if (files.lckInode == 0) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return false;
+        files.lckDevice = static_cast<uint64_t>(st.st_dev);
+        files.lckInode = static_cast<uint64_t>(st.st_ino);
+    }
+    device = files.lckDevice;
+    inode = files.lckInode;
+    return true;
+}
+
 // Opens of the same lock file in this process (sharing the handles or not).
 bool SameLockFile(IsamFile *a, IsamFile *b) {
     if (a->files && a->files == b->files)
         return true;
-    int fa = a->fd(kLockFile), fb = b->fd(kLockFile);
-    if (fa < 0 || fb < 0)
-        return false;
-    struct stat sa, sb;
-    if (::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    uint64_t da, ia, db, ib;
+    return LockFileIdentity(a, da, ia) && LockFileIdentity(b, db, ib) && da == db && ia == ib;
 }
 
 bool InList(IsamFile *f, int32_t n) {
@@ -52,8 +66,8 @@ bool InList(IsamFile *f, int32_t n) {
 }
 
 bool OtherOpenHolds(IsamFile *f, int32_t n) {
-    for (IsamFile *o : OpenFiles())
-        if (o != f && SameLockFile(f, o) && ((o->lockBits & kWholeFile) || InList(o, n)))
+    for (IsamFile *o : FileTable())
+        if (o && o != f && SameLockFile(f, o) && ((o->lockBits & kWholeFile) || InList(o, n)))
             return true;
     return false;
 }

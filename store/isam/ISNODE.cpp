@@ -48,8 +48,11 @@ void ForgetNode(IsamFile *f, uint32_t n) {
 }
 
 void WillChange(IsamFile *f, NodeBuffer *b) {
-    if (b->state == 1 && b->original.empty())
-        b->original = b->bytes;
+    if (b->state == 1 && b->original.empty()) {
+        if (b->original.capacity() == 0)
+            b->original = SpareBuffer(f);
+        b->original.assign(b->bytes.begin(), b->bytes.end());
+    }
     MarkChanged(f, b);
 }
 
@@ -76,7 +79,8 @@ void MarkChanged(IsamFile *f, NodeBuffer *b) {
 }
 
 void FlushNodes(IsamFile *f) {
-    std::vector<uint32_t> dirty;
+    std::vector<uint32_t> &dirty = f->flushing;
+    dirty.clear();
     dirty.swap(f->dirty);
     for (uint32_t n : dirty) {
         NodeBuffer *b = CachedNode(f, n);

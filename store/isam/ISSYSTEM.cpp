@@ -166,6 +166,8 @@ void CloseFile(IsamFile *f, int type) {
     h = -1;
     if (type == kIndexFile)
         f->files->idxInode = 0;
+    if (type == kLockFile)
+        f->files->lckDevice = f->files->lckInode = 0;
 }
 
 namespace {
@@ -358,7 +360,8 @@ void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t o
         Fail(f, EINVAL, type + kIoSeek);
     const auto *p = static_cast<const uint8_t *>(buffer);
     if (f->opKind == kOpWrite && (type == kIndexFile || type == kDataFile)) {
-        PendingWrite w{type, offset, std::vector<uint8_t>(p, p + length), {}};
+        PendingWrite w{type, offset, SpareBuffer(f), {}};
+        w.bytes.assign(p, p + length);
         if (before && before->size() == length)
             w.before = std::move(*before);
         f->pending.push_back(std::move(w));
@@ -497,13 +500,54 @@ void Committed(IsamFile *f, const std::vector<PendingWrite> &writes, std::vector
 
 } // namespace
 
-void DiscardPending(IsamFile *f) { f->pending.clear(); }
+std::vector<uint8_t> SpareBuffer(IsamFile *f) {
+    if (f->spareBuffers.empty())
+        return {};
+    std::vector<uint8_t> b = std::move(f->spareBuffers.back());
+    f->spareBuffers.pop_back();
+    b.clear();
+    return b;
+}
+
+void KeepBuffer(IsamFile *f, std::vector<uint8_t> &&buffer) {
+    if (buffer.capacity() > 0 && buffer.capacity() <= 65536 && f->spareBuffers.size() < 32)
+        f->spareBuffers.push_back(std::move(buffer));
+}
+
+void DiscardPending(IsamFile *f) {
+    for (PendingWrite &w : f->pending) {
+        KeepBuffer(f, std::move(w.bytes));
+        KeepBuffer(f, std::move(w.before));
+    }
+    f->pending.clear();
+}
+
+namespace {
+
+// The writes a commit takes over; however it ends, their buffers and the list's room go back
+// to the open.
+struct TakenWrites {
+    IsamFile *f;
+    std::vector<PendingWrite> writes;
+    explicit TakenWrites(IsamFile *file) : f(file) { writes.swap(f->pending); }
+    ~TakenWrites() {
+        for (PendingWrite &w : writes) {
+            KeepBuffer(f, std::move(w.bytes));
+            KeepBuffer(f, std::move(w.before));
+        }
+        writes.clear();
+        if (f->pending.empty())
+            f->pending.swap(writes);
+    }
+};
+
+} // namespace
 
 void Commit(IsamFile *f) {
     if (f->pending.empty())
         return;
-    std::vector<PendingWrite> writes;
-    writes.swap(f->pending);
+    TakenWrites taken(f);
+    std::vector<PendingWrite> &writes = taken.writes;
     const int n = f->nodeSize;
     // The files as the dictionary on disk describes them; bytes past that belong to nothing.
     const uint8_t *od = f->dictDisk.data();
@@ -526,7 +570,9 @@ void Commit(IsamFile *f) {
     }
     if (!dictWritten)
         dict = f->dictDisk;
-    std::vector<Span> old{Span{kIndexFile, 0, f->dictDisk.data(), static_cast<size_t>(n)}};
+    std::vector<Span> old;
+    old.reserve(writes.size() + 1);
+    old.push_back(Span{kIndexFile, 0, f->dictDisk.data(), static_cast<size_t>(n)});
     if (!overOld) {
         for (const PendingWrite &w : writes)
             if (!RawWrite(f->fd(w.type), w.type, w.bytes.data(), w.bytes.size(), w.offset))
@@ -544,7 +590,7 @@ void Commit(IsamFile *f) {
             total += 13 + static_cast<size_t>(std::min<int64_t>(sizes[w.type] - w.offset,
                                                                 static_cast<int64_t>(w.bytes.size())));
     std::vector<uint8_t> &journal = f->journal;
-    journal.assign(total, 0);
+    journal.resize(total); // every byte is written below
     std::memcpy(journal.data(), "isjn", 4);
     Store(journal.data() + 4, 4, static_cast<uint32_t>(total));
     Put64(journal, 8, static_cast<uint64_t>(sizes[kIndexFile]));

@@ -85,7 +85,8 @@ void RewriteRecord(IsamFile *f, int32_t n, const uint8_t *record) {
     if (f->recordBuffer[f->recordLength] != 0x0A)
         Fail(f, ENOCURR, 0);
     const int32_t oldMask = SlotMask(f);
-    std::vector<uint8_t> old(f->recordBuffer.begin(), f->recordBuffer.begin() + f->recordLength);
+    std::vector<uint8_t> old = SpareBuffer(f);
+    old.assign(f->recordBuffer.begin(), f->recordBuffer.begin() + f->recordLength);
     const bool masked = (f->mode & ISMASKED) != 0;
     for (int i = 0; i < f->indexCount; ++i) {
         IndexCursor &c = *f->indexes[i];
@@ -110,6 +111,7 @@ void RewriteRecord(IsamFile *f, int32_t n, const uint8_t *record) {
         if (newIn)
             AddKey(f, c, newKey, static_cast<uint32_t>(n));
     }
+    KeepBuffer(f, std::move(old));
     WriteSlot(f, record, n);
     FinishWrite(f);
     f->recnum = n;
@@ -143,7 +145,8 @@ void DeleteRecord(IsamFile *f, int32_t n) {
     if (f->recordBuffer[f->recordLength] != 0x0A)
         Fail(f, ENOCURR, 0);
     const int32_t oldMask = SlotMask(f);
-    std::vector<uint8_t> old(f->recordBuffer.begin(), f->recordBuffer.begin() + f->recordLength);
+    std::vector<uint8_t> old = SpareBuffer(f);
+    old.assign(f->recordBuffer.begin(), f->recordBuffer.begin() + f->recordLength);
     for (int i = 0; i < f->indexCount; ++i) {
         if ((f->mode & ISMASKED) && !MaskClear(oldMask, i))
             continue;
@@ -154,6 +157,7 @@ void DeleteRecord(IsamFile *f, int32_t n) {
         if (!IsNullKey(c, key))
             RemoveKey(f, c, key, static_cast<uint32_t>(n));
     }
+    KeepBuffer(f, std::move(old));
     MarkSlotDeleted(f, n);
     FreeNumber(f, f->recordList, static_cast<uint32_t>(n));
     UnlockRecord(f, n);
@@ -241,7 +245,8 @@ bool SlotIsDeleted(IsamFile *f, int32_t n) {
 
 void MarkSlotDeleted(IsamFile *f, int32_t n) {
     const uint8_t marker = 0;
-    std::vector<uint8_t> live(1, 0x0A); // the callers found the slot live
+    std::vector<uint8_t> live = SpareBuffer(f);
+    live.push_back(0x0A); // the callers found the slot live
     if (f->bufferSlot == n)
         f->bufferSlot = 0;
     WriteAt(f, kDataFile, &marker, 1, SlotOffset(f, n) + f->recordLength, &live);

@@ -137,6 +137,7 @@ struct FreeList {
 struct SharedFiles {
     int idx = -1, dat = -1, lck = -1, jnl = -1;
     uint64_t idxInode = 0; // of the open index file, named in the journal
+    uint64_t lckDevice = 0, lckInode = 0; // of the open lock file, once asked for
     int users = 0;
 };
 
@@ -170,6 +171,7 @@ struct IsamFile {
     std::vector<PendingWrite> pending;
     std::vector<uint8_t> journal; // the journal of the change being written
     std::vector<uint8_t> nodeScratch; // a node being encoded
+    std::vector<std::vector<uint8_t>> spareBuffers; // byte buffers of committed writes, for reuse
     std::vector<int> offsetScratch;
     int opKind = kOpNone;
     int32_t recnum = 0, reclen = 0, errnum = 0, errio = 0;
@@ -179,6 +181,7 @@ struct IsamFile {
     std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
     size_t nodeCount = 0;                           // nodes it holds
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
+    std::vector<uint32_t> flushing; // the list FlushNodes works through (kept for its room)
     // Blocks of the data file as last read, by block number, kept while the change counter
     // stays put.
     std::vector<DataBlock> dataBlocks;
@@ -201,6 +204,7 @@ bool RegisterFile(IsamFile *f);
 void UnregisterFile(IsamFile *f);
 IsamFile *LookupFile(int fileNumber);
 std::vector<IsamFile *> OpenFiles();
+const std::vector<IsamFile *> &FileTable(); // by file number; null where no file is open
 void CopyStatusOut(IsamFile *f);
 
 // ---- file layer (ISSYSTEM) ----
@@ -224,6 +228,9 @@ void DropDataBlocks(IsamFile *f, int64_t offset, size_t length);
 // old contents back before the call ends.
 void Commit(IsamFile *f);
 void DiscardPending(IsamFile *f);
+// A byte buffer to fill (empty, perhaps with room), and its return once its bytes are done with.
+std::vector<uint8_t> SpareBuffer(IsamFile *f);
+void KeepBuffer(IsamFile *f, std::vector<uint8_t> &&buffer);
 // Puts back what the journal holds when the dictionary says a change was cut short; the
 // caller holds the set to itself.
 void RecoverJournal(IsamFile *f);
@@ -261,8 +268,28 @@ bool RecordHeld(IsamFile *f, int32_t n);
 bool LockWholeFile(IsamFile *f);
 
 // ---- dictionary and key descriptions (ISDICT) ----
-uint32_t Load(const uint8_t *p, int n);
-void Store(uint8_t *p, int n, uint32_t value);
+// Big-endian integers of n bytes (n at most 4).
+inline uint32_t Load(const uint8_t *p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+inline void Store(uint8_t *p, int n, uint32_t value) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+inline uint32_t Load4(const uint8_t *p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+inline void Store4(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
+}
 void BuildDictionary(IsamFile *f);
 void ReadDictionary(IsamFile *f);
 void WriteDictionary(IsamFile *f);
