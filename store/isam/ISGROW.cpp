@@ -16,24 +16,31 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     const int count = grown.count();
     if (p < 0 || p > count)
         Corrupt(f, "ISGROW", __LINE__);
+    // The last entry of a higher node may lie below the keys of its subtree: it takes the
+    // new key so the node stays ordered. In a compressed node a same-key entry after the
+    // insertion point takes the new key as well, since it stores no key of its own.
+    bool raise = false;
     if (grown.level > 0 && p < count) {
-        // The last entry of a higher node may lie below the keys of its subtree: it takes the
-        // new key so the node stays ordered. In a compressed node a same-key entry after the
-        // insertion point takes the new key as well, since it stores no key of its own.
         const bool below = CompareKeys(c, grown.key(p), key) < 0;
         const bool sameKey = c.compressed() && (c.desc.flags & DCOMPRESS) && p > 0 &&
                              std::memcmp(grown.key(p), grown.key(p - 1), c.keyLength) == 0;
-        if (!c.compressed() ? (below && p == count - 1) : (below || sameKey)) {
-            std::memcpy(grown.key(p), key, c.keyLength);
-            if (!c.compressed())
-                grown.dups[p] = dup;
-        }
+        raise = !c.compressed() ? (below && p == count - 1) : (below || sameKey);
     }
+    const auto raiseEntry = [&](Entries &into) {
+        if (!raise)
+            return;
+        std::memcpy(into.key(p), key, c.keyLength);
+        if (!c.compressed())
+            into.dups[p] = dup;
+    };
+    raiseEntry(grown);
     grown.insert(p, key, dup, ptr);
     if (EncodeNode(f, c, b))
         return;
-    // It does not fit: the node is as it was.
-    const Entries e = NodeEntries(f, c, number);
+    // It does not fit: the node is as it was, and the split starts from it with the same
+    // raised entry.
+    Entries e = NodeEntries(f, c, number);
+    raiseEntry(e);
 
     // Split: the sibling takes the entries before s.
     int s;

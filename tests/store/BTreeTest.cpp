@@ -4,6 +4,7 @@
 #include "store/isam/ISCHECK.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -100,6 +101,48 @@ TEST_F(BTree, FillingInKeyOrderLeavesTheNewKeyAlone) {
     EXPECT_EQ(Node(3).substr(2, 200), PlainEntries({{Wide(9), 4}, {Wide(9), 5}}));
     isclose(fd);
     ExpectClean();
+}
+
+// Ten wide keys fill a node, so a few hundred make a tree of three levels whose higher nodes
+// split while their last entry lies below the keys under it.
+TEST_F(BTree, HigherNodesSplitInOrderUnderEveryLoadOrder) {
+    for (int order : {0, 1, 2}) {
+        SCOPED_TRACE(order);
+        TempDir d;
+        std::string b = d.file("deep");
+        KeyDescription key = Key(0, {{0, 96, CHARTYPE}});
+        int fd = isbuild(b.c_str(), 100, &key, ISINOUT);
+        ASSERT_GE(fd, 0);
+        std::vector<int> keys(600);
+        for (int i = 0; i < 600; ++i)
+            keys[i] = i;
+        if (order == 1) // several writers, each in key order, a little out of step
+            for (int i = 0; i + 8 <= 600; i += 8)
+                std::reverse(keys.begin() + i, keys.begin() + i + 8);
+        if (order == 2)
+            std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+        char rec[100] = {};
+        for (int k : keys) {
+            snprintf(rec, sizeof rec, "%08d", k);
+            memset(rec + 8, '.', 88);
+            ASSERT_EQ(iswrite(fd, rec), 0) << k;
+        }
+        int expected = 0;
+        for (int mode = ISFIRST; isread(fd, rec, mode) == 0; mode = ISNEXT, ++expected) {
+            char want[9];
+            snprintf(want, sizeof want, "%08d", expected);
+            ASSERT_EQ(std::string(rec, 8), want);
+        }
+        EXPECT_EQ(expected, 600);
+        for (int k = 0; k < 600; k += 37) {
+            snprintf(rec, sizeof rec, "%08d", k);
+            memset(rec + 8, '.', 88);
+            EXPECT_EQ(isread(fd, rec, ISEQUAL), 0) << k;
+        }
+        isclose(fd);
+        std::string report;
+        EXPECT_EQ(isam::CheckFileSet(b, &report), 0) << report;
+    }
 }
 
 TEST_F(BTree, ReadingAcrossTheEndsOfAnIndex) {
