@@ -7,4 +7,5 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus"
 if [ -d "$seeds" ]; then cp -r "$seeds"/. "$work/corpus/"; fi
 cd "$work"
-exec "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus
+# Not exec: the trap removes the scratch folder, and the targets make theirs inside it.
+TMPDIR="$work" "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 corpus
