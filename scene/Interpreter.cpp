@@ -295,6 +295,13 @@ void TVTE::CallScript() {
         ReportScriptError(8, in_.code, in_.text, kMaxCallFrames);
         return;
     }
+    const size_t length = std::strlen(in_.text);
+    if (length > 0 && in_.text[length - 1] == '-') {
+        // A name that names no script: the host is told, and the caller goes on after the
+        // Call. The scene itself is not over, so it is not marked finished.
+        NotifyHost(WM_SCENE_DONE);
+        return;
+    }
     auto *frame = new CallFrame;
     scene::CopyText(frame->path, sizeof frame->path, script->FullPath());
     frame->position = script->Position();

@@ -78,6 +78,16 @@ TEST_F(Interpreter, ANameEndingInMinusIsDoneAtOnceAndOnce) {
     EXPECT_EQ(Marks(), (Strings{"A"})); // nothing was opened or run again
 }
 
+TEST_F(Interpreter, ACallOfAMinusNameTellsTheHostAndTheCallerGoesOn) {
+    Start("Call \"ACTION-\"\nPlay \"AFTER\" ASYNC\n");
+    Tick();
+    EXPECT_EQ(DoneCount(), 1);
+    EXPECT_EQ(engine->CallDepth(), 0);
+    EXPECT_GT(RunToEnd(), 0);
+    EXPECT_EQ(Marks(), (Strings{"AFTER"}));
+    EXPECT_TRUE(engine->IsIdle());
+}
+
 TEST_F(Interpreter, OffsetsAndJumpsAreScriptPositions) {
     // Offset 4 starts at the second instruction; an offset beyond the end at the first.
     const std::string source = "NOP\nNOP\nPlay \"A\" ASYNC\n";
