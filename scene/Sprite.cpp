@@ -1,5 +1,6 @@
 #include "scene/Sprite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,6 +102,8 @@ bool Sprite::LoadBitmap(const char *path, int newX, int newY) {
             return false;
         }
     }
+    const bool hadPicture = picture != nullptr;
+    const int32_t oldLeft = drawnX, oldTop = drawnY, oldW = drawnW, oldH = drawnH;
     targetX = x = prevX = drawnX = newX < 0 ? -newX : newX;
     targetY = y = prevY = drawnY = newY < 0 ? -newY : newY;
     visible = newX >= 0 && newY >= 0 ? 1 : 0;
@@ -116,6 +119,12 @@ bool Sprite::LoadBitmap(const char *path, int newX, int newY) {
     }
     drawnH = targetH = h = picture->Height();
     drawnW = targetW = w = picture->Width();
+    if (hadPicture && drawnX == oldLeft && drawnY == oldTop) {
+        // In place, the next tick erases what the old picture covered too: a smaller
+        // picture leaves no part of the larger one on the screen.
+        drawnW = std::max(drawnW, oldW);
+        drawnH = std::max(drawnH, oldH);
+    }
     if (!sourcePicture)
         sourcePicture = new TBitmap;
     sourcePicture->Assign(*picture);

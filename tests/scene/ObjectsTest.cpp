@@ -199,6 +199,19 @@ TEST_F(Objects, AHiddenObjectLeavesNoImageWhereItWasLastDrawn) {
     EXPECT_EQ(Pixel(5, 5), kWhite);
 }
 
+TEST_F(Objects, APictureReloadedSmallerLeavesNoPartOfTheLargerOne) {
+    Picture("BIG", 40, 40, kRed);
+    Picture("SMALL", 10, 10, kGreen);
+    Picture("MID", 20, 20, kBlue);
+    // Load of a smaller picture; and a reload (SetOpaque) after growing past the file's size.
+    Play("Bmp \"BIG\" 0 0 on Bmp 1\nLoad \"SMALL\" on Bmp 1\n"
+         "Bmp \"MID\" 100 0 on Bmp 2\nWidth 35 0 on Bmp 2\nSetOpaque on Bmp 2\nNOP\n");
+    EXPECT_EQ(Pixel(5, 5), kGreen);
+    EXPECT_EQ(Pixel(30, 30), kWhite);
+    EXPECT_EQ(Pixel(105, 5), kBlue);
+    EXPECT_EQ(Pixel(130, 5), kWhite);
+}
+
 TEST_F(Objects, SlotsAreReusedLowestFirstUpToOneHundred) {
     Picture("A", 1, 1, kRed);
     std::string source;
