@@ -268,7 +268,9 @@ void TVTE::RunObjectCommand(Sprite *object) {
     case CMD_FLAT:
     case CMD_NARROW: {
         const bool height = code == CMD_HEIGHT || code == CMD_FLAT;
-        const int value = in_.ints[0];
+        // A size the picture cannot take would be a target never reached: kept in range.
+        const int raw = in_.ints[0];
+        const int value = raw < 0 ? 0 : raw > Sprite::kMaxSide ? Sprite::kMaxSide : raw;
         const int step = in_.ints[1];
         object->animation = code;
         object->done = step == 0 ? 1 : 0;

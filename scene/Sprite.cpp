@@ -19,7 +19,7 @@ TImage *gBackgroundImage = nullptr;
 namespace {
 
 // Pictures are kept to this many pixels on a side, whatever a script asks.
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = Sprite::kMaxSide;
 
 int ClampSide(int n) { return n < 0 ? 0 : n > kMaxSide ? kMaxSide : n; }
 

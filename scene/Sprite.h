@@ -80,6 +80,7 @@ class Sprite : public Data {
 public:
     static constexpr int kMaxFrames = 15;
     static constexpr int BASE_NAME_SIZE = 256;
+    static constexpr int kMaxSide = 8192; // pictures are kept to this many pixels a side
 
     Sprite() = default;
     ~Sprite();

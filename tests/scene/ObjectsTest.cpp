@@ -147,6 +147,13 @@ TEST_F(Objects, ResizesKeepTheTopLeftContent) {
     EXPECT_EQ(Bmp(1)->hitImage->BoundsRect(), Bounds(0, 12, 20, 10));
 }
 
+TEST_F(Objects, ASteppedResizeBeyondWhatAPictureTakesStillEnds) {
+    Picture("A", 20, 20, kRed);
+    Play("Bmp \"A\" 0 0 on Bmp 1\nHeight -10 5 on Bmp 1\nWidth 9000 3000 on Bmp 1\nSync\n");
+    EXPECT_EQ(Bmp(1)->h, 0);
+    EXPECT_EQ(Bmp(1)->w, Sprite::kMaxSide);
+}
+
 TEST_F(Objects, DrawOrderCommands) {
     Picture("R", 10, 10, kRed);
     Picture("G", 10, 10, kGreen);
