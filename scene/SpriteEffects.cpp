@@ -33,6 +33,7 @@ void Sprite::UpdateNumber() {
     if (increment == 0.0f) {
         value = target;
     } else {
+        const float before = value;
         if (animation == 36) {
             const int k = frameIndex++;
             value += (1.0f - std::exp(-float(k) / expSteps)) * increment;
@@ -40,6 +41,11 @@ void Sprite::UpdateNumber() {
             value += increment;
         }
         if ((increment > 0 && value >= target) || (increment < 0 && value <= target))
+            value = target;
+        // A linear increment too small to change a large value would hold the display
+        // short of its target for ever: it ends there instead. (The exponential display's
+        // additions grow from nothing, so it moves on by itself.)
+        else if (value == before && animation != 36)
             value = target;
     }
     // The whole text is formatted; its first numberWidth characters are drawn.

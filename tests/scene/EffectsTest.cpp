@@ -176,6 +176,14 @@ TEST_F(Effects, ANumberDisplayStaysInsideItsText) {
     EXPECT_EQ(Bmp(1)->picture->Width(), 2 * Bmp(1)->numberWidth);
 }
 
+TEST_F(Effects, ALinearDisplayTooFineForItsValueStillEnds) {
+    Glyphs();
+    // 10 in 15000 updates on 100000: each step is below what a float of 100000 can take.
+    Start("Bmp \"NUM\" 0 0 on Bmp 1\nMetrixLin 100000 100010 1 5000 1 on Bmp 1\nSync\n");
+    EXPECT_GT(RunToEnd(), 0);
+    EXPECT_FLOAT_EQ(Bmp(1)->value, 100010.0f);
+}
+
 TEST_F(Effects, RandomDisplayIsClampedAndNeverEnds) {
     Glyphs();
     std::vector<int> numbers = {0, 9, 10, 4};
