@@ -328,11 +328,17 @@ void TVTE::RunObjectCommand(Sprite *object) {
         object->SetHeight(in_.ints[0]);
         object->SetWidth(in_.ints[1]);
         break;
-    case CMD_TRUNC:
+    case CMD_TRUNC: {
         object->animation = 19;
         object->SetFlat(in_.ints[0]);
+        // The second placement must not take the first one's new top for where the object
+        // was drawn: the tick erases the old rectangle.
+        const int32_t drawnX = object->drawnX, drawnY = object->drawnY;
         object->SetNarrow(in_.ints[1]);
+        object->drawnX = drawnX;
+        object->drawnY = drawnY;
         break;
+    }
     case CMD_RESTORE:
         object->animation = 18;
         object->SetHeight(object->prevH);

@@ -154,6 +154,14 @@ TEST_F(Objects, ASteppedResizeBeyondWhatAPictureTakesStillEnds) {
     EXPECT_EQ(Bmp(1)->w, Sprite::kMaxSide);
 }
 
+TEST_F(Objects, TruncErasesTheWholeOldPicture) {
+    Picture("A", 20, 20, kRed);
+    Play("Bmp \"A\" 0 0 on Bmp 1\nTrunc 5 5 on Bmp 1\n");
+    EXPECT_EQ(Pixel(17, 17), kRed); // the bottom-right corner: 5 by 5 at (15, 15)
+    EXPECT_EQ(Pixel(2, 2), kWhite);
+    EXPECT_EQ(Pixel(17, 2), kWhite);
+}
+
 TEST_F(Objects, DrawOrderCommands) {
     Picture("R", 10, 10, kRed);
     Picture("G", 10, 10, kGreen);
