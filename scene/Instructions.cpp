@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 namespace scene {
@@ -120,7 +121,8 @@ int16_t TextToInt16(const char *text) {
 float TextToReal(const char *text) {
     if (!text)
         return 0.0f;
-    return static_cast<float>(std::strtod(text, nullptr));
+    const float value = static_cast<float>(std::strtod(text, nullptr));
+    return std::isfinite(value) ? value : 0.0f; // a value no step can reach reads as 0
 }
 
 namespace {
@@ -143,7 +145,7 @@ float ReadF32(const uint8_t *&p, const uint8_t *end) {
                           (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
     float value;
     std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return std::isfinite(value) ? value : 0.0f; // damaged bytes: no step could ever reach it
 }
 
 // Copies a NUL-terminated payload into `out` (at most kStringRoom characters, the rest of a

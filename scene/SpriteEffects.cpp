@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
-
 int GlyphOf(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';

@@ -184,6 +184,16 @@ TEST_F(Effects, ALinearDisplayTooFineForItsValueStillEnds) {
     EXPECT_FLOAT_EQ(Bmp(1)->value, 100010.0f);
 }
 
+TEST_F(Effects, ADisplayToAValueNoStepReachesStillEnds) {
+    Glyphs();
+    for (const char *target : {"nan", "inf", "1e39"}) {
+        SCOPED_TRACE(target);
+        Start(std::string("Bmp \"NUM\" 0 0 on Bmp 1\nMetrixLin 0 ") + target + " 1 50 1 on Bmp 1\nSync\n");
+        EXPECT_GT(RunToEnd(), 0);
+        EXPECT_FLOAT_EQ(Bmp(1)->value, 0.0f);
+    }
+}
+
 TEST_F(Effects, RandomDisplayIsClampedAndNeverEnds) {
     Glyphs();
     std::vector<int> numbers = {0, 9, 10, 4};
