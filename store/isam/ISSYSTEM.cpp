@@ -43,7 +43,8 @@ std::string LinkedBase(const std::string &base) {
     if (got <= 0)
         return base;
     std::string line(buffer, static_cast<size_t>(got));
-    size_t end = line.find('\n');
+    // The line is text: a NUL ends it, so the extensions still follow the name.
+    size_t end = line.find_first_of(std::string_view("\n\0", 2));
     if (end != std::string::npos)
         line.resize(end);
     if (!line.empty() && line.back() == '\r')

@@ -117,6 +117,7 @@ TEST_F(RecordFiles, LinkFileRedirectsTheWholeSet) {
         {"CR LF", "other\r\nignored\r\n", "other"},
         {"no line end", "other", "other"},
         {"empty", "", ""},
+        {"NUL ends the line", std::string("other\0junk\r\n", 12), "other"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
