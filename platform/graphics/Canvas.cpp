@@ -551,6 +551,14 @@ bool StretchBlt(TCanvas &dest, int x, int y, int w, int h, TCanvas &source, int 
     if (d.IsEmpty())
         return true;
     uint32_t pattern = ColorToPixel(dest.Brush.Color);
+    if (!UsesSource(rop)) {
+        // The source plays no part: the whole destination takes the operation.
+        for (int yy = d.Top; yy < d.Bottom; ++yy)
+            FillRow(dt.ScanLine(yy) + d.Left, d.Width(), rop, pattern);
+        if (dt.OnChange)
+            dt.Changed(d);
+        return true;
+    }
     // Source rows and columns for each destination pixel (nearest, 16.16 fixed point).
     std::vector<int> cols(d.Width());
     for (int xx = d.Left; xx < d.Right; ++xx) {

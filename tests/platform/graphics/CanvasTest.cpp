@@ -122,6 +122,17 @@ TEST(Canvas, StretchCopiesByNearestPixelsAndMirrors) {
     TBitmap down(1, 1);
     StretchBlt(*down.Canvas(), 0, 0, 1, 1, *src.Canvas(), 0, 0, 2, 2, SRCCOPY);
     EXPECT_EQ(1u, down.ScanLine(0)[0]);
+    // An operation without source fills the whole destination, even where the source
+    // rectangle lies past the source picture.
+    TBitmap filled(4, 4);
+    filled.Canvas()->Brush.Color = static_cast<TColor>(0x0000FF);
+    StretchBlt(*filled.Canvas(), 0, 0, 4, 4, *src.Canvas(), 1, 1, 3, 3, PATCOPY);
+    StretchBlt(*filled.Canvas(), 0, 0, 2, 4, *src.Canvas(), 5, 5, 2, 2, BLACKNESS);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(x < 2 ? 0u : ColorToPixel(static_cast<TColor>(0x0000FF)),
+                      filled.ScanLine(y)[x])
+                << x << "," << y;
 }
 
 TEST(Canvas, ShapesAndLinesStayInTheirPixels) {
