@@ -368,7 +368,7 @@ using namespace isam;
 extern "C" {
 
 int isbuild(const char *name, int recordLength, KeyDescription *key, int mode) {
-    return BuildBody(name, recordLength, 0, key, mode & ~ISVARLEN & ~ISVARMARK);
+    return BuildBody(name, recordLength, 0, key, mode);
 }
 
 int isbuildvar(const char *name, int recordLength, int maxRecordLength, KeyDescription *key,

@@ -178,6 +178,9 @@ TEST_F(RecordFiles, BuildRefusesBadArgumentsAndExistingFiles) {
         EXPECT_EQ(isbuildvar(d.file("t").c_str(), c.recordLength, c.maxLength, &k, c.mode), -1);
         EXPECT_EQ(iserrno, c.error);
     }
+    // isbuild has no maximum record length, so it cannot make a variable-length set.
+    EXPECT_EQ(isbuild(base.c_str(), 8, &key, ISINOUT | ISVARLEN), -1);
+    EXPECT_EQ(iserrno, EBADARG);
     int fd = isbuild(base.c_str(), 8, &key, ISINOUT);
     ASSERT_GE(fd, 0);
     isclose(fd);
