@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using testsupport::MakeCatalogue;
 using testsupport::ReadFileBytes;
@@ -131,6 +132,15 @@ TEST(Msgwrite, DamageSwitches)
     for (const char *wrong : {"check:2", "melt", "truncate", "byte:999:1", "trailer-size:1:2"}) {
         SCOPED_TRACE(wrong);
         EXPECT_EQ(RunMsgwrite(source, dir.file("W.MSG"), {wrong}).status, 1);
+    }
+    // A switch after one that cut the file or moved its offsets stays inside the file.
+    for (std::vector<std::string> combo : {std::vector<std::string>{"truncate:30", "check:0"},
+                                           {"past-end:1", "check:0"},
+                                           {"first-offset:0", "past-end:100"}}) {
+        SCOPED_TRACE(combo[0] + " " + combo[1]);
+        auto r = RunMsgwrite(source, dir.file("W.MSG"), combo);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find("damage"), std::string::npos) << r.errors;
     }
     std::string noTrailer = "check = 0\n[0]\nx\n";
     EXPECT_EQ(RunMsgwrite(noTrailer, dir.file("W.MSG"), {"trailer-size:5"}).status, 1);

@@ -362,9 +362,16 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
     };
     auto *data = reinterpret_cast<unsigned char *>(bytes.data());
     uint32_t size = static_cast<uint32_t>(bytes.size());
+    // Table entries as the first offset gives them, but never more than the file holds (an
+    // earlier switch may have cut the file or changed that offset).
     uint32_t entries = 0;
-    if (size >= catalogue::kTableOffset + 4)
-        entries = (GetU32(data + catalogue::kTableOffset) - catalogue::kTableOffset) / 4;
+    if (size >= catalogue::kTableOffset + 4) {
+        const uint32_t inFile = (size - catalogue::kTableOffset) / 4;
+        const uint32_t first = GetU32(data + catalogue::kTableOffset);
+        entries = first >= catalogue::kTableOffset ? (first - catalogue::kTableOffset) / 4 : inFile;
+        if (entries > inFile)
+            entries = inFile;
+    }
     auto offsetAt = [&](uint32_t i) { return data + catalogue::kTableOffset + 4 * i; };
     auto needEntry = [&](uint32_t i) {
         if (i < entries)
@@ -393,7 +400,12 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
     } else if (kind == "check") {
         if (!need(1) || !needEntry(args[0] + 1))
             return false;
-        unsigned char *p = data + GetU32(offsetAt(args[0] + 1)) - 4;
+        const uint32_t end = GetU32(offsetAt(args[0] + 1));
+        if (end < 4 || end > size) {
+            error = "damage " + damage + ": the entry ends outside the file";
+            return false;
+        }
+        unsigned char *p = data + end - 4;
         PutU32(p, GetU32(p) + 1);
     } else if (kind == "backwards") {
         if (!need(1) || !needEntry(args[0] + 1))
@@ -414,14 +426,18 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
             return false;
         PutU32(offsetAt(0), args[0]);
     } else if (kind == "table-offset") {
-        if (!need(1) || size < 4)
+        if (!need(1))
             return false;
+        if (size < 4) {
+            error = "damage table-offset: the file has no header";
+            return false;
+        }
         PutU32(data, (GetU32(data) & 0xFFFF) | (args[0] << 16));
     } else if (kind == "trailer-size") {
         if (!need(1) || !needEntry(0))
             return false;
         uint32_t end = GetU32(offsetAt(entries - 1));
-        if (end + 8 > size || GetU32(data + end) != catalogue::kTrailerId) {
+        if (uint64_t(end) + 8 > size || GetU32(data + end) != catalogue::kTrailerId) {
             error = "damage trailer-size: the catalogue has no trailer";
             return false;
         }
