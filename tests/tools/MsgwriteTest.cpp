@@ -88,6 +88,8 @@ TEST(Msgwrite, RejectsBadSources)
         {"colour = red\n", "line 1: unknown setting"},
         {"key = 99999999999\n", "line 1: key"},
         {"version = 4\n", "line 1: version"},
+        {"[4294967295]\nx\n", "line 1: bad message number"},
+        {"count = 4000000000\n[0]\nx\n", "line 1: count"},
         {"just text\n", "line 1: expected a setting"},
         {"escapes = yes\n[0]\nbad \\q\n", "line 2: unknown escape"},
     };

@@ -195,8 +195,8 @@ bool ParseSource(const std::string &input, Source &out, std::string &error)
             if (!finish())
                 return false;
             uint32_t n;
-            if (!ParseU32(number, n))
-                return fail(lineNo, "bad message number");
+            if (!ParseU32(number, n) || n >= kMaxMessages)
+                return fail(lineNo, "bad message number (0 to " + std::to_string(kMaxMessages - 1) + ")");
             if (haveEntry && n <= out.entries.back().number)
                 return fail(lineNo, "message numbers must ascend");
             haveEntry = true;
@@ -266,8 +266,8 @@ bool ParseSource(const std::string &input, Source &out, std::string &error)
                 return fail(lineNo, "escapes: yes or no");
             escapes = value == "yes";
         } else if (name == "count") {
-            if (!ParseU32(value, out.count))
-                return fail(lineNo, "count: a number");
+            if (!ParseU32(value, out.count) || out.count > kMaxMessages)
+                return fail(lineNo, "count: a number up to " + std::to_string(kMaxMessages));
         } else {
             return fail(lineNo, "unknown setting \"" + name + "\"");
         }

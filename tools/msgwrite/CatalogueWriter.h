@@ -6,6 +6,9 @@
 // Turns the readable catalogue source into catalogue bytes exactly as TMessages reads them.
 namespace msgwrite {
 
+// Most messages one catalogue may hold here; each number of the source is below it.
+constexpr uint32_t kMaxMessages = 1u << 20;
+
 enum class Trailer { Auto, Yes, No, Open };
 
 struct Entry {

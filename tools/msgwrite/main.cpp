@@ -32,9 +32,10 @@ starting with '#' are ignored):
                   open (written without its final NUL)
   escapes = yes|no
                   yes: texts and formats take \\ \r \n \t \0 \xHH \[
-  count = N       at least N messages
+  count = N       at least N messages (at most 1048576)
 Entries:
-  [N]             starts message N; numbers ascend, skipped numbers are empty messages
+  [N]             starts message N (0 to 1048575); numbers ascend, skipped numbers are
+                  empty messages
   [N] FORMAT      the same with an argument format (e.g. "[3] %s %d"), no '#'
   the lines up to the next entry line are the text, joined with eol; trailing empty
   lines are dropped.
