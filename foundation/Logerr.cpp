@@ -25,6 +25,22 @@ bool TLogerr::Open(const char *path, int mode, char sep, const char *inFolder) {
     return opened != 0;
 }
 
+// The list's own growth adds ten slots and copies it whole each time, which makes a long
+// trace log take minutes to index: a full list is rebuilt with twice its room instead.
+void TLogerr::AppendOffset(int32_t offset) {
+    const uint32_t count = lineOffsets.Count();
+    if (count > 0 && count == lineOffsets.Capacity()) {
+        std::vector<int32_t> kept(count);
+        for (uint32_t i = 0; i < count; ++i)
+            kept[i] = lineOffsets.At(static_cast<int32_t>(i));
+        if (!lineOffsets.Init(count * 2))
+            lineOffsets.Init(count + 10); // no memory for the double: the old growth
+        for (int32_t value : kept)
+            lineOffsets.Insert(static_cast<int32_t>(lineOffsets.Count()), value);
+    }
+    lineOffsets.Insert(static_cast<int32_t>(lineOffsets.Count()), offset);
+}
+
 void TLogerr::IndexLines(char sep) {
     separator = sep;
     currentLine = 1;
@@ -34,7 +50,7 @@ void TLogerr::IndexLines(char sep) {
     platform::Stream *s = file->Handle();
     file->RunHook();
     if (s->Seek(0, SEEK_SET))
-        lineOffsets.Insert(static_cast<int32_t>(lineOffsets.Count()), 0);
+        AppendOffset(0);
     const int stop = static_cast<unsigned char>(sep);
     int64_t length = 0;
     auto measure = [this](int64_t withSeparator) {
@@ -47,8 +63,7 @@ void TLogerr::IndexLines(char sep) {
             ++length;
             continue;
         }
-        lineOffsets.Insert(static_cast<int32_t>(lineOffsets.Count()),
-                           static_cast<int32_t>(s->Tell()));
+        AppendOffset(static_cast<int32_t>(s->Tell()));
         measure(length + 1);
         length = 0;
     }
@@ -91,8 +106,7 @@ bool TLogerr::WriteLine(const char *text) {
             c = ' ';
     line += separator;
     const int64_t position = file->Handle()->Tell();
-    lineOffsets.Insert(static_cast<int32_t>(lineOffsets.Count()),
-                       static_cast<int32_t>(position));
+    AppendOffset(static_cast<int32_t>(position));
     const bool written = Write(line.data(), static_cast<int32_t>(line.size()), 1);
     const bool flushed = Flush();
     return written && flushed;

@@ -35,6 +35,7 @@ public:
 
 private:
     void IndexLines(char newSeparator);
+    void AppendOffset(int32_t offset);
 };
 
 // The local date and time in the runtime's ctime form: "Wed Jun 30 21:49:08 1993\n".
