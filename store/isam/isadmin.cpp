@@ -316,12 +316,11 @@ void CopyRecordsBody(IsamFile *dst, IsamFile *src, const KeyDescription *key) {
     }
     const bool inIndex = src->currentIndex < src->indexCount;
     uint8_t k[ISAM_MAXKEYLEN];
-    for (int mode = ISFIRST; Position(src, nullptr, mode); mode = ISNEXT) {
+    // The source record in the record buffer (or the current key) goes to the destination.
+    auto copy = [&] {
         if (!src->hasData()) {
             ScatterKey(*src->indexes[0], record.data(), nullptr);
         } else {
-            if (inIndex)
-                ReadSlot(src, nullptr, src->recnum);
             std::memcpy(record.data(), src->recordBuffer.data(), src->recordLength);
             if (src->mode & ISMASKED)
                 dst->mask = SlotMask(src);
@@ -333,7 +332,7 @@ void CopyRecordsBody(IsamFile *dst, IsamFile *src, const KeyDescription *key) {
             c.compareLength = c.keyLength;
             BuildKey(c, k, record.data());
             AddKey(dst, c, k, static_cast<uint32_t>(src->recnum));
-            continue;
+            return;
         }
         const uint32_t n = AllocateNumber(dst, dst->recordList);
         for (int i = 0; i < dst->indexCount; ++i) {
@@ -346,6 +345,27 @@ void CopyRecordsBody(IsamFile *dst, IsamFile *src, const KeyDescription *key) {
                 AddKey(dst, c, k, n);
         }
         WriteSlot(dst, record.data(), static_cast<int32_t>(n));
+    };
+    // An index leaves out null keys and masked records: those follow in record-number order,
+    // so that every record is copied.
+    const bool partial = inIndex && src->hasData();
+    std::vector<bool> copied(partial ? src->recordList.last + 1 : 0, false);
+    for (int mode = ISFIRST; Position(src, nullptr, mode); mode = ISNEXT) {
+        if (inIndex && src->hasData()) {
+            ReadSlot(src, nullptr, src->recnum);
+            if (static_cast<uint32_t>(src->recnum) < copied.size())
+                copied[src->recnum] = true;
+        }
+        copy();
+    }
+    for (uint32_t n = 1; n < copied.size(); ++n) {
+        if (copied[n])
+            continue;
+        ReadSlot(src, nullptr, static_cast<int32_t>(n));
+        if (src->recordBuffer[src->recordLength] != 0) {
+            src->recnum = static_cast<int32_t>(n);
+            copy();
+        }
     }
     FinishWrite(dst);
     ReleaseAccessLock(dst);

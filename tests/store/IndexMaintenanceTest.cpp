@@ -301,6 +301,23 @@ TEST_F(IndexMaintenance, ClusterRewritesTheSetInKeyOrder) {
     EXPECT_EQ(iserrno, EBADARG);
 }
 
+// An index without a record's key (a null key here) still clusters every record: those it
+// leaves out follow the others.
+TEST_F(IndexMaintenance, ClusterKeepsRecordsTheIndexLeavesOut) {
+    int fd = Build(ISINOUT | ISEXCLLOCK);
+    std::string r = Rec("FFFF", "    ");
+    ASSERT_EQ(iswrite(fd, r.data()), 0);
+    KeyDescription groupOrNull = Key(NULLKEY | ISDUPS, {{4, 4, int16_t(CHARTYPE | (' ' << 8))}});
+    ASSERT_EQ(isaddindex(fd, &groupOrNull), 0) << iserrno;
+    const int clustered = iscluster(fd, &groupOrNull);
+    ASSERT_GE(clustered, 0) << iserrno;
+    KeyDescription none = Key(0, {});
+    EXPECT_EQ(Order(clustered, &none), "AEDCBF");
+    EXPECT_EQ(Order(clustered, &primary), "ABCDEF");
+    isclose(clustered);
+    ExpectClean(base);
+}
+
 TEST_F(IndexMaintenance, FailedClusterLeavesTheOriginalInPlace) {
     int fd = Build(ISINOUT | ISEXCLLOCK);
     const std::string idx = ReadFileBytes(base + ".idx"), dat = ReadFileBytes(base + ".dat");
