@@ -74,6 +74,25 @@ TEST(TLogerr, LongestLineSizesTheBuffer) {
     EXPECT_EQ(longLine, buf.data());
 }
 
+TEST(TLogerr, ManyLinesKeepTheirOffsetsAsTheIndexGrows) {
+    TempDir dir;
+    const std::string path = dir.file("many.txt");
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(path, content));
+    TLogerr log(path.c_str(), 32, '\n');
+    ASSERT_EQ(5001, log.LineCount());
+    std::vector<char> buf(static_cast<size_t>(log.LongestLine()) + 1);
+    for (int n : {1, 10, 11, 21, 2560, 5000}) {
+        ASSERT_TRUE(log.ReadLine(buf.data(), n));
+        EXPECT_EQ("line " + std::to_string(n - 1), buf.data());
+    }
+    ASSERT_TRUE(log.ReadLine(buf.data(), 5001));
+    EXPECT_STREQ("", buf.data());
+    EXPECT_FALSE(log.ReadLine(buf.data(), 5002));
+}
+
 TEST(TLogerr, WritesLinesWithoutTouchingTheCallersText) {
     TempDir dir;
     const std::string path = dir.file("w.txt");
