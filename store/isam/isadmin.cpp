@@ -718,6 +718,15 @@ int iscluster(int fileNumber, KeyDescription *key) {
     };
     if (iscopyrecords(copy, fileNumber, key) != 0)
         return dropCopy(true);
+    // The set keeps what its dictionary holds besides the records: the unique-id counter (or
+    // ids already given out would come again), the user area and the re-use switch.
+    uint8_t area[kUserAreaSize];
+    const uint32_t unique = f->unique;
+    const bool noReuse = (f->state & kNoReuse) != 0;
+    if (RunCall(fileNumber, kOpRead, [&](IsamFile *s) { UserArea(s, 0, area); }) != 0 ||
+        RunCall(copy, kOpWrite, [&](IsamFile *c) { UserArea(c, 1, area); }) != 0 ||
+        issetunique(copy, static_cast<int32_t>(unique)) != 0 || (noReuse && issetreuse(copy, 1) != 0))
+        return dropCopy(true);
     isclose(copy);
     if (!SwapSets(base, temp))
         return dropCopy(false);

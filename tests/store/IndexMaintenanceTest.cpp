@@ -2,6 +2,7 @@
 #include "tests/store/IsamTest.h"
 
 #include "store/isam/ISCHECK.h"
+#include "store/isam/ISENTRY.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -269,8 +270,19 @@ TEST_F(IndexMaintenance, ClusterRewritesTheSetInKeyOrder) {
     fd = isopen(base.c_str(), ISINOUT | ISEXCLLOCK);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(isdelrec(fd, 1), 0); // DDDD
+    // The dictionary's own values come along: ids given out are not given out again.
+    ASSERT_EQ(issetunique(fd, 77), 0);
+    uint8_t area[isam::kUserAreaSize] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, back[isam::kUserAreaSize] = {};
+    ASSERT_EQ(isam::RunCall(fd, isam::kOpWrite, [&](isam::IsamFile *f) { isam::UserArea(f, 1, area); }), 0);
+    ASSERT_EQ(issetreuse(fd, 1), 0);
     const int clustered = iscluster(fd, &primary);
     ASSERT_GE(clustered, 0) << iserrno;
+    int32_t id = 0;
+    EXPECT_EQ(isuniqueid(clustered, &id), 0);
+    EXPECT_EQ(id, 77);
+    ASSERT_EQ(isam::RunCall(clustered, isam::kOpRead, [&](isam::IsamFile *f) { isam::UserArea(f, 0, back); }), 0);
+    EXPECT_EQ(std::memcmp(area, back, sizeof area), 0);
+    EXPECT_EQ(BE(ReadFileBytes(base + ".idx"), 1018, 2) & 0x02, 0x02u); // re-use stays off
     int mode = 0;
     isgetmode(clustered, &mode);
     EXPECT_EQ(mode, ISINOUT | ISEXCLLOCK);
