@@ -428,6 +428,8 @@ int isopen(const char *name, int mode) {
             f->recordBuffer.assign(f->slotSize, 0);
             if (static_cast<int64_t>(f->recordList.last) * f->slotSize > FileSize(f, kDataFile))
                 Fail(f, EBADFILE, 0);
+        } else if (f->slotSize > 1) {
+            Fail(f, EBADFILE, 0); // masks or lengths with no slots to hold them: no build makes that
         } else if (f->lockMode() == ISAUTOLOCK)
             Fail(f, EBADARG, 0);
         PositionAfterOpen(f);

@@ -182,3 +182,34 @@ TEST_F(ReadControl, UserAreaFreeCountAndWholeFileLock) {
 }
 
 } // namespace
+
+// isbuild refuses masks or variable lengths on a set without records, so a file that claims
+// them is damaged: its open is refused instead of reading slots that are not there.
+TEST(ReadControlKeyOnly, FlagsOfASetWithoutRecordsThatItCannotHaveAreDamage) {
+    for (int flag : {0x01, 0x04}) {
+        SCOPED_TRACE(flag);
+        TempDir dir;
+        std::string base = dir.file("keys");
+        KeyDescription key = Key(0, {{0, 4, CHARTYPE}});
+        int fd = isbuild(base.c_str(), 0, &key, ISINOUT);
+        ASSERT_GE(fd, 0) << iserrno;
+        char rec[8] = "KKKK";
+        ASSERT_EQ(iswrite(fd, rec), 0) << iserrno;
+        isclose(fd);
+        iscleanup();
+        std::string idx = testsupport::ReadFileBytes(base + ".idx");
+        idx[1019] = static_cast<char>(idx[1019] | flag);
+        testsupport::WriteFileBytes(base + ".idx", idx);
+        for (int mode : {int(ISINOUT | ISMASKED), int(ISINOUT | ISOPENVAR), int(ISINOUT)}) {
+            fd = isopen(base.c_str(), mode);
+            EXPECT_LT(fd, 0);
+            if (fd >= 0) {
+                isread(fd, rec, ISFIRST);
+                isclose(fd);
+            } else {
+                EXPECT_TRUE(iserrno == EBADFILE || iserrno == EBADARG) << iserrno;
+            }
+        }
+        iscleanup();
+    }
+}
