@@ -21,11 +21,7 @@ TEST(WinBoxDisplay, ShowsOnScreenWithItsCaptionTextAndButtons) {
     if (!x.Available())
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(x.Started()) << x.Error();
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
-    platform::ResetApplication();
-    platform::SetSoundOutput(platform::MakeSilentSoundOutput());
-    platform::SetBackend(platform::MakeSdlBackend());
+    x.UseForApplication();
     TWinBox *box = nullptr;
     Application->CreateForm(box);
     // While the box shows (its modal loop runs the timers), look at the screen, then answer.

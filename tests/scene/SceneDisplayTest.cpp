@@ -60,11 +60,7 @@ protected:
         if (!x_->Available())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(x_->Started()) << x_->Error();
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::setenv("DISPLAY", x_->Display().c_str(), 1);
-        platform::ResetApplication();
-        platform::SetSoundOutput(platform::MakeSilentSoundOutput());
-        platform::SetBackend(platform::MakeSdlBackend());
+        x_->UseForApplication();
         host = NewForm<HostForm>(Application);
         host->Name = "SorWin";
         host->SetBorderStyle(bsSingle);

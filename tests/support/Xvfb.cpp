@@ -1,5 +1,9 @@
 #include "tests/support/Xvfb.h"
 
+#include "platform/forms/Backend.h"
+#include "platform/forms/Forms.h"
+#include "platform/media/Sound.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -157,6 +161,14 @@ bool Xvfb::Screen(XwdImage &out) const {
             out.pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
         }
     return true;
+}
+
+void Xvfb::UseForApplication() const {
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    platform::ResetApplication();
+    platform::SetSoundOutput(platform::MakeSilentSoundOutput());
+    platform::SetBackend(platform::MakeSdlBackend());
 }
 
 } // namespace testsupport

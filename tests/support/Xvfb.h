@@ -33,6 +33,8 @@ public:
     const std::string &Display() const { return display_; }
     // Reads the screen as it is now.
     bool Screen(XwdImage &out) const;
+    // A fresh application on the SDL backend, showing on this server, with silent sound.
+    void UseForApplication() const;
 
 private:
     bool available_ = false;

@@ -19,11 +19,7 @@ TEST(SdlBackend, ShowsAFormAsARealWindow) {
     if (!x.Available())
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(x.Started()) << x.Error();
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
-    platform::ResetApplication();
-    platform::SetSoundOutput(platform::MakeSilentSoundOutput());
-    platform::SetBackend(platform::MakeSdlBackend());
+    x.UseForApplication();
     {
         TForm *form = NewForm<TForm>(Application);
         form->Name = "Box";
@@ -135,11 +131,7 @@ TEST(SdlBackend, MenusPopupMenusAndKeysWorkThroughTheDisplay) {
     if (!x.Available())
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(x.Started()) << x.Error();
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
-    platform::ResetApplication();
-    platform::SetSoundOutput(platform::MakeSilentSoundOutput());
-    platform::SetBackend(platform::MakeSdlBackend());
+    x.UseForApplication();
     std::vector<std::string> log;
     {
         TForm *form = NewForm<TForm>(Application);
