@@ -362,7 +362,7 @@ void ReadBody(IsamFile *f, char *record, int mode) {
         std::memcpy(record, f->recordBuffer.data(), f->recordLength);
     }
     if (f->mode & ISMASKED)
-        f->mask = static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4));
+        f->mask = SlotMask(f);
     if (lockFailed)
         Fail(f, ELOCKED, 0);
     ReleaseAccessLock(f);
@@ -647,7 +647,7 @@ int isreadrec(int fileNumber, char *record, int32_t recordNumber) {
         if (f->recordBuffer[f->recordLength] == 0)
             Fail(f, ENOREC, 0);
         if (f->mode & ISMASKED)
-            f->mask = static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4));
+            f->mask = SlotMask(f);
     });
 }
 

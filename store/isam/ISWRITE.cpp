@@ -13,14 +13,6 @@ void StartWrite(IsamFile *f) {
     Refresh(f);
 }
 
-bool MaskClear(int32_t mask, int i) { return i >= 32 || !(static_cast<uint32_t>(mask) & (1u << i)); }
-
-int32_t SlotMask(IsamFile *f) {
-    return (f->mode & ISMASKED)
-               ? static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4))
-               : 0;
-}
-
 IndexCursor &FirstIndex(IsamFile *f) { return *f->indexes[0]; }
 
 // The record number of the primary key in the record (isrewrite, isdelete).

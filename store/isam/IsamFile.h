@@ -290,6 +290,16 @@ inline void Store4(uint8_t *p, uint32_t value) {
     p[2] = static_cast<uint8_t>(value >> 8);
     p[3] = static_cast<uint8_t>(value);
 }
+// Index masks: bit i set keeps a record out of index i (indexes from 32 on take every record).
+inline bool MaskClear(int32_t mask, int i) {
+    return i >= 32 || !(static_cast<uint32_t>(mask) & (1u << i));
+}
+// The mask stored in the last four bytes of the slot in the record buffer; 0 unmasked.
+inline int32_t SlotMask(const IsamFile *f) {
+    return (f->mode & ISMASKED)
+               ? static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4))
+               : 0;
+}
 void BuildDictionary(IsamFile *f);
 void ReadDictionary(IsamFile *f);
 void WriteDictionary(IsamFile *f);

@@ -127,14 +127,6 @@ template <class Body> int AdminCall(const char *name, Body &&body) {
 }
 
 
-bool MaskClear(int32_t mask, int i) { return i >= 32 || !(static_cast<uint32_t>(mask) & (1u << i)); }
-
-int32_t SlotMask(IsamFile *f) {
-    return (f->mode & ISMASKED)
-               ? static_cast<int32_t>(Load(f->recordBuffer.data() + f->slotSize - 4, 4))
-               : 0;
-}
-
 // Runs a body that changes the set's indexes under the exclusive open lock. Whatever the
 // outcome, the open holds its shared open lock again afterwards.
 template <class Body> void UnderExclusiveOpen(IsamFile *f, Body &&body) {
