@@ -1,0 +1,4 @@
+// The display mode check of the start-up.
+#include "app/sorbane.h"
+
+bool TSorWin::SetupDisplayMode() { return true; }

@@ -1,0 +1,149 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/Records.h"
+#include "app/StepState.h"
+#include "platform/forms/Buttons.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/forms/StdCtrls.h"
+
+#include "scene/Engine.h" // WM_SCENE_DONE
+#include "scene/Sprite.h" // WM_SPRITE_ACTION
+
+class TLogerr;
+class TMediaPlayer;
+class rmIsam;
+
+// Asks the main window to start the training of the trainee the user list holds (both
+// parameters 0).
+constexpr uint32_t WM_START_TRAINING = WM_USER + 2;
+
+// The main window: start-up, menus, the step buttons and the training flow.
+class TSorWin : public TForm {
+public:
+    explicit TSorWin(TComponent *owner);
+    ~TSorWin() override;
+    const char *ClassName() const override { return "TSorWin"; }
+
+    // Components, as the form's layout declares them.
+    TImage *Image;
+    TPanel *Panel11;
+    TBitBtn *BitBtn3; // Help
+    TBitBtn *BitBtn4; // OK
+    TBitBtn *BitBtn7; // Exit
+    TBitBtn *BitBtn9; // Prev
+    TBitBtn *BitBtn5; // Next
+    TBitBtn *BitBtn6; // Stop
+    TStatusBar *StatusBar;
+    TPanel *PanelInfo;
+    TRichEdit *InfoText;
+    TMediaPlayer *MediaPlayer = nullptr;
+    TPanel *Panel1; // hidden, never shown
+    TLabel *Label;
+    TSpeedButton *SpeedButton1;
+    TPanel *Panel2;
+    TPanel *Panel4;
+    TRichEdit *Label40;
+    TBitBtn *BitBtn1;  // Next
+    TBitBtn *BitBtn2;  // Stop
+    TRichEdit *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    TBitBtn *BitBtn8;  // Prev
+    TBitBtn *BitBtn10; // Exit
+    TButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6;
+    TMainMenu *MainMenu;
+    TMenuItem *Language, *Config, *Option, *Reset, *Messages, *Help, *Topics, *N1, *AboutMe, *Quit;
+    TTimer *Timer;
+
+    // Start-up and closing.
+    void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
+    void FormCloseQuery(TObject *Sender, bool &CanClose);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormDestroy(TObject *Sender);
+    void Dispatch(TMessage &message) override;
+    bool SetupDisplayMode();
+
+    // Training start and levels.
+    void CommencerClick(TObject *Sender);
+    void StartTraining();
+    void SetupLevels();
+
+    // Step flow.
+    void NextStep();
+    void MoveStep(int delta, bool restart);
+    void SceneFinished();
+    void ShowStatus(const char *text);
+
+    // Scene actions and the automatic mode.
+    void SpriteActionChosen();
+    void LookupStepConfig(const char *item0Caption, char *result /* 21 bytes */);
+    void AutoDemoTick(TObject *Sender);
+
+    // Diagnosis, wager and scoring; the step buttons.
+    void BitBtn4Click(TObject *Sender); // OK
+    void EvaluateAnswer();
+    void BitBtn7Click(TObject *Sender); // Exit
+    void BitBtn1Click(TObject *Sender); // Next
+    void BitBtn8Click(TObject *Sender); // Prev
+    void BitBtn3Click(TObject *Sender); // Help
+
+    // Progress storage and server transfers.
+    void SaveUserRecord();
+    void SaveScore();
+    void RestoreScore();
+    bool ConnectServer();
+    void BitBtn2Click(TObject *Sender); // Stop
+
+    // Settings and language.
+    void ConfigClick(TObject *Sender);
+    void LanguageItemClick(TObject *Sender);
+
+    // Menus, documents, outside programs.
+    void ResetClick(TObject *Sender);
+    void MessagesClick(TObject *Sender);
+    void TopicsClick(TObject *Sender);
+    void AboutMeClick(TObject *Sender);
+    void QuitClick(TObject *Sender);
+    void InfoTextMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void LaunchProgram(int mode, const char *program, const char *argument);
+    HWND FindWindowByTitle(const char *text);
+    void FormKeyPress(TObject *Sender, char &Key);
+    void WndProc(TMessage &message) override;
+    void MediaPlayerNotify(TObject *Sender);
+    TBitmap *ResourceBitmap(const char *name);
+    void ButtonClick(TObject *Sender);
+    void SpeedButton1Click(TObject *Sender);
+    void BeforeCommand();
+
+private:
+    TControl *SidePanel = nullptr;
+    HWND TaskbarWindow = nullptr;
+    rmIsam *ServerTable = nullptr; // owned
+    GroupRecord CurrentGroup = GroupRecord::Blank();
+    UserRecord CurrentUser = UserRecord::Blank();
+    StepState CurrentStep{};
+    int32_t AutoSeconds = 0;
+    int32_t ActionCursor = 0;
+    TVTE *Engine = nullptr;      // owned
+    TLogerr *TraceLog = nullptr; // owned
+};
+
+extern TSorWin *SorWin;
+
+// The common catalogue: opens "MSG\<language>\COMMON.MSG" into gMessages; 0, or -1 when missing.
+int LoadCommonMessages();
+
+// Version keys of the data version "1100:0400": the upper byte of each half counts.
+int MaskVersionField(int v);
+int VersionField(const char *text, int i);
+uint32_t ParseVersionKey(const char *text);
+
+// Number of items of the object's menu whose caption is exactly "-"; caption of action n.
+int CountActionSeparators(Sprite *object);
+const char *ActionName(Sprite *object, int n);
