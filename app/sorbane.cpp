@@ -1,5 +1,7 @@
 #include "app/sorbane.h"
 
+#include "platform/media/MediaPlayer.h"
+
 TSorWin *SorWin = nullptr;
 
 namespace {
@@ -68,6 +70,11 @@ TSorWin::TSorWin(TComponent *owner) : TForm(owner) {
     PanelInfo->SetColor(clAqua);
     InfoText = Make<TRichEdit>(this, PanelInfo, "InfoText");
     InfoText->ReadOnly = true;
+
+    MediaPlayer = Make<TMediaPlayer>(this, this, "MediaPlayer");
+    MediaPlayer->SetVisible(false);
+    MediaPlayer->SetVisibleButtons(MPButton(btPlay));
+    MediaPlayer->OnNotify = Method(this, &TSorWin::MediaPlayerNotify);
 
     Panel1 = Make<TPanel>(this, this, "Panel1");
     Panel1->SetVisible(false);
