@@ -1,60 +1,121 @@
 #!/usr/bin/env bash
-# build.sh run   install what is missing, build, and start the program on the demo course
-# build.sh test  install what is missing, build plainly and under the sanitizers, run every test
-#                (build.sh test plain | build.sh test asan runs one of the two)
-# build.sh deps  only install what is missing
+# Installs the Debian packages the project needs, builds it, runs it or its tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libfreetype-dev fonts-dejavu-core fonts-liberation xvfb xauth
-          libpng-dev zlib1g-dev libsqlite3-dev liblmdb-dev)
+usage() {
+    cat <<'EOF'
+usage: ./build.sh run [ARGS...]   install what the program needs, build the program, its tools
+                                  and the demo course (build/plain), and start the program
+       ./build.sh test [PRESET]   install what the tests need too, build everything and run every
+                                  test: plain (g++), then asan (clang, sanitizers, fuzz targets);
+                                  PRESET runs one of them
+       ./build.sh deps            only install the missing packages of both lists
+EOF
+}
 
-deps() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Debian packages: building and running the program, and what the tests, the sanitizer build
+# and the benchmarks need on top. Add a package to the list of what needs it.
+PROGRAM_PACKAGES=(build-essential cmake ninja-build
+                  libsdl2-dev libfreetype-dev zlib1g-dev fonts-liberation)
+TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev xvfb
+               libsqlite3-dev liblmdb-dev)
+
+# What `./build.sh run` builds (the targets that exist of these) and starts.
+PROGRAM_TARGETS=(sorbane tools demo_course)
+PROGRAM=build/plain/app/sorbane
+
+fail() { echo "build.sh: $*" >&2; exit 1; }
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# Installs those of the packages that are missing: as root, or through sudo; without either
+# it names them and stops.
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "build.sh: these Debian packages are missing:" >&2
+            echo "  ${missing[*]}" >&2
+            echo "install them as root (apt-get install ${missing[*]}) and run build.sh again" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
     echo "installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+    "${sudo[@]}" apt-get update || fail "apt-get update failed"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}" ||
+        fail "could not install: ${missing[*]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 4; }
 
-build() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$(jobs)"
+# The configure presets CMakePresets.json names.
+presets() {
+    awk '/"configurePresets"/ { on = 1 } on && /^  \]/ { exit }
+         on && match($0, /"name": *"[^"]*"/) { n = substr($0, RSTART, RLENGTH); sub(/"name": *"/, "", n); sub(/"$/, "", n); print n }' CMakePresets.json
 }
 
-run_tests() {
-    build "$1"
-    ctest --preset "$1" -j "$(jobs)"
+configure() { cmake --preset "$1" >/dev/null || fail "configuring the $1 build failed"; }
+
+# The targets of PROGRAM_TARGETS that the plain build has.
+program_targets() {
+    local t
+    for t in "${PROGRAM_TARGETS[@]}"; do
+        ninja -C build/plain -t query "$t" >/dev/null 2>&1 && echo "$t"
+    done
+}
+
+test_presets() {
+    local known p
+    known=$(presets | tr '\n' ' ')
+    if [ $# -gt 1 ]; then
+        usage >&2
+        exit 2
+    fi
+    if [ $# -eq 1 ]; then
+        for p in $known; do
+            [ "$p" = "$1" ] && return 0
+        done
+        echo "build.sh: unknown preset '$1' (presets: ${known% })" >&2
+        exit 2
+    fi
 }
 
 case "${1:-}" in
-    deps) deps ;;
+    deps)
+        [ $# -eq 1 ] || { usage >&2; exit 2; }
+        install_missing "${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
     test)
-        deps
-        presets=("${2:-plain}")
-        [ -z "${2:-}" ] && presets=(plain asan)
+        shift
+        test_presets "$@"
+        install_missing "${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        if [ $# -eq 1 ]; then run_presets=("$1"); else run_presets=(plain asan); fi
         status=0
-        for p in "${presets[@]}"; do
+        for p in "${run_presets[@]}"; do
             echo "=== $p build and tests ==="
-            run_tests "$p" || status=1
+            configure "$p"
+            cmake --build --preset "$p" -j "$(jobs)" || fail "the $p build failed; its tests were not run"
+            ctest --preset "$p" -j "$(jobs)" || status=1
         done
         exit $status ;;
     run)
-        deps
-        build plain
-        if [ -x build/plain/app/sorbane ]; then
-            exec build/plain/app/sorbane "${@:2}"
+        shift
+        install_missing "${PROGRAM_PACKAGES[@]}"
+        configure plain
+        mapfile -t targets < <(program_targets)
+        [ ${#targets[@]} -gt 0 ] || fail "the plain build has none of the targets ${PROGRAM_TARGETS[*]}"
+        cmake --build --preset plain -j "$(jobs)" --target "${targets[@]}" || fail "the plain build failed"
+        if [ -x "$PROGRAM" ]; then
+            exec "$PROGRAM" "$@"
         fi
-        echo "The training program itself is not built yet: this built the libraries and tools under build/plain."
+        echo "The training program itself is not built yet: this built ${targets[*]} under build/plain."
         ;;
-    *) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    help | -h | --help) usage ;;
+    *) usage >&2; exit 2 ;;
 esac
