@@ -1,6 +1,9 @@
 // Start-up, window texts and closing of the main window.
 #include "app/sorbane.h"
 
+void InitMainUnit() {}
+void ExitMainUnit() {}
+
 void TSorWin::FormCreate(TObject *) {}
 void TSorWin::FormShow(TObject *) {}
 void TSorWin::FormCloseQuery(TObject *, bool &) {}

@@ -3,6 +3,10 @@
 #include "platform/media/MediaPlayer.h"
 
 TSorWin *SorWin = nullptr;
+ioIsam *gGroupTable = nullptr;
+ioIsam *gUserTable = nullptr;
+TBFile *gHistoryFile = nullptr;
+bool gRunningFromCD = false;
 
 namespace {
 

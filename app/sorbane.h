@@ -16,8 +16,10 @@
 #include "scene/Engine.h" // WM_SCENE_DONE
 #include "scene/Sprite.h" // WM_SPRITE_ACTION
 
+class TBFile;
 class TLogerr;
 class TMediaPlayer;
+class ioIsam;
 class rmIsam;
 
 // Asks the main window to start the training of the trainee the user list holds (both
@@ -135,6 +137,18 @@ private:
 };
 
 extern TSorWin *SorWin;
+
+// Shared objects, made by InitMainUnit before any form exists and freed by the main window's
+// destroy handler: the GROUP and USERS tables (opened by the user list) and the history file
+// (opened at each training start).
+extern ioIsam *gGroupTable;
+extern ioIsam *gUserTable;
+extern TBFile *gHistoryFile;
+// The drive of the program's own path is a CD-ROM drive: no progress and no settings are written.
+extern bool gRunningFromCD;
+// Static initialisation and exit of the main unit.
+void InitMainUnit();
+void ExitMainUnit();
 
 // The common catalogue: opens "MSG\<language>\COMMON.MSG" into gMessages; 0, or -1 when missing.
 int LoadCommonMessages();
