@@ -1,8 +1,220 @@
 // Scene actions and the automatic mode.
-#include "app/sorbane.h"
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
-void TSorWin::SpriteActionChosen() {}
-void TSorWin::LookupStepConfig(const char *, char *) {}
-void TSorWin::AutoDemoTick(TObject *) {}
-int CountActionSeparators(Sprite *) { return 0; }
-const char *ActionName(Sprite *, int) { return ""; }
+#include "app/sorbane.h"
+#include "foundation/BFile.h"
+#include "foundation/CommonCatalogue.h"
+#include "foundation/Config.h"
+#include "foundation/MessageMarkup.h"
+#include "foundation/Messages.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Product.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/TextUtil.h"
+#include "scene/Engine.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+TMenuItem *MenuOf(Sprite *object) {
+    if (!object || !object->hitImage || !object->hitImage->PopupMenu())
+        return nullptr;
+    return object->hitImage->PopupMenu()->Items();
+}
+
+const char *ItemCaption(TMenuItem *menu, int index) {
+    return menu && index >= 0 && index < menu->Count() ? menu->Items(index)->Caption().c_str() : "";
+}
+
+// Copies at most room - 1 characters and terminates.
+void CopyBounded(char *out, size_t room, const char *text, size_t length) {
+    if (length > room - 1)
+        length = room - 1;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+bool IsNone(const char *text) { return !*text || std::strcmp(text, "-") == 0; }
+
+} // namespace
+
+int CountActionSeparators(Sprite *object) {
+    TMenuItem *menu = MenuOf(object);
+    if (!menu)
+        return 0;
+    int separators = 0;
+    for (int i = 0; i < menu->Count(); ++i)
+        if (menu->Items(i)->Caption() == "-")
+            ++separators;
+    return separators;
+}
+
+const char *ActionName(Sprite *object, int n) {
+    TMenuItem *menu = MenuOf(object);
+    if (!menu)
+        return "";
+    if (n == 0)
+        return ItemCaption(menu, 2);
+    int counted = 0;
+    for (int i = 3; i < menu->Count(); ++i) {
+        if (menu->Items(i)->Caption() == "-")
+            continue;
+        if (++counted == n)
+            return menu->Items(i)->Caption().c_str();
+    }
+    return "";
+}
+
+void TSorWin::SpriteActionChosen() {
+    if (!Engine || !Engine->IsIdle())
+        return; // the choice stays in the object's control until a scene has ended
+    const bool author = gProgramFlags & FLAG_DEBUG;
+    const bool writeHistory = !(gProgramFlags & (FLAG_AUTO | FLAG_PRESET_USER));
+    TArray<int> &ids = *Engine->ids[KIND_BMP];
+    for (int slot = 0; slot < static_cast<int>(ids.Count()) && slot < kSlotsPerKind; ++slot) {
+        Sprite *object = Engine->objects[KIND_BMP * kSlotsPerKind + slot];
+        TMenuItem *menu = MenuOf(object);
+        if (!menu || menu->Count() == 0 || object->hitImage->Tag <= 0)
+            continue;
+        TImage *control = object->hitImage;
+        const std::string item0 = menu->Items(0)->Caption();
+        const std::string fileName = item0.substr(0, item0.find(':'));
+
+        char path[260];
+        std::snprintf(path, sizeof path, "MSG\\%s\\%s%s.MSG", gConfig[CFG_LANGUAGE], gConfig[CFG_DIRECTORY],
+                      fileName.c_str());
+        TMessages actions(static_cast<int32_t>(0));
+        actions.debug = author;
+        actions.Open(path, 0);
+        actions.conversionLine = 0;
+        if (actions.state != TMessages::STATE_OPEN) {
+            const std::string text = gMessages->GetText(79, path);
+            const std::string caption = gMessages->GetText(76);
+            WinBox->Execute(text.c_str(), caption.c_str(), 3, 16, 0, nullptr);
+            if (gProgramFlags & FLAG_AUTO)
+                Timer->SetEnabled(true); // the walk goes on past an object it cannot play
+            continue;                    // the action stays pending
+        }
+        Label40->SetText(actions.GetText(3));
+        RichEditApplyMarkup(*Label40, actions);
+
+        TArray<char *> lines{10};
+        SplitChar(lines, actions.GetText(2), '\n');
+        const int tag = control->Tag;
+        bool taken = false;
+        if (tag < static_cast<int>(lines.Count())) {
+            taken = true;
+            std::strcpy(CurrentStep.Scene, "-");
+            std::strcpy(CurrentStep.Column, "-");
+            int cost = 0;
+            const char *line = lines.At(tag);
+            if (*line) {
+                char scene[21] = "-", column[21] = "-";
+                std::sscanf(line, "LDE%20s TPS%d MTX%20s", scene, &cost, column);
+                std::strcpy(CurrentStep.Scene, scene);
+                std::strcpy(CurrentStep.Column, column);
+            }
+            CurrentStep.CostTotal += cost;
+            if (writeHistory && gHistoryFile)
+                gHistoryFile->Printf("%s : %s : %d\n", ItemCaption(menu, 1), ActionName(object, tag), cost);
+            BitBtn3->SetEnabled(author);
+            BitBtn4->SetEnabled(author);
+            BitBtn7->SetEnabled(author);
+
+            char substitute[21] = "-";
+            LookupStepConfig(item0.c_str(), substitute);
+            if (!IsNone(substitute))
+                Engine->OpenScript(substitute, -1);
+            else if (CurrentStep.Scene[0] != '#')
+                Engine->OpenScript(IsNone(CurrentStep.Scene) ? "-" : CurrentStep.Scene, -1);
+            else {
+                std::sscanf(CurrentStep.Scene, "#%d", &CurrentStep.Answer[0]);
+                Label->SetCaption(actions.GetText(3));
+            }
+        } else if (gProgramFlags & FLAG_AUTO) {
+            Timer->SetEnabled(true); // nothing to play: the walk goes on
+        }
+        FreeTexts(lines);
+        control->Tag = -1;
+        actions.Close();
+        if (taken && CurrentStep.Scene[0] == '#') {
+            // An answer action carries no wager of its own: it counts as stake 1.
+            if (CurrentStep.Stake < 1)
+                CurrentStep.Stake = 1;
+            EvaluateAnswer();
+        }
+    }
+}
+
+void TSorWin::LookupStepConfig(const char *item0Caption, char *result) {
+    const char *colon = std::strrchr(item0Caption, ':');
+    const char *name = colon ? colon + 1 : item0Caption;
+    if (!*name || IsNone(CurrentStep.Column))
+        return;
+    char path[260];
+    std::snprintf(path, sizeof path, "%s\\CFG\\%sLEVEL%02d.CFG", gProduct ? gProduct->DataRoot() : "",
+                  gConfig[CFG_DIRECTORY], CurrentUser.LevelNo());
+    TBFile file;
+    if (!file.Open(path, BF_READ | BF_EXISTING, 64)) {
+        ShowSystemError(path, -1);
+        return;
+    }
+    char stepField[16];
+    std::snprintf(stepField, sizeof stepField, "##%02d", CurrentUser.StepNo());
+    char line[128];
+    int column = -1;
+    bool inStep = false;
+    while (file.ReadLine(line, sizeof line, '\n') > 0) {
+        if (!*line || *line == ';')
+            continue;
+        const char *first = GetField(line, 1, '[', ']');
+        if (!inStep) {
+            if (strcasecmp(first, stepField) == 0) {
+                inStep = true;
+                column = FieldIndex(line, CurrentStep.Column, '[', 0);
+                if (column <= 0)
+                    break;
+            }
+        } else if (strcasecmp(first, name) == 0) {
+            const char *field = GetField(line, column, '[', ']');
+            CopyBounded(result, 21, field, std::strlen(field));
+            break;
+        }
+    }
+    file.Close();
+}
+
+void TSorWin::AutoDemoTick(TObject *) {
+    Timer->SetEnabled(false);
+    if (!Engine || !Engine->IsIdle())
+        return; // the scene's end (or the answer) enables the timer again
+    TArray<int> &ids = *Engine->ids[KIND_BMP];
+    if (Tag >= static_cast<int>(ids.Count()) || Tag >= kSlotsPerKind) {
+        Tag = 0;
+        NextStep();
+        return;
+    }
+    Sprite *object = Engine->objects[KIND_BMP * kSlotsPerKind + Tag];
+    TMenuItem *menu = MenuOf(object);
+    if (!object) {
+        ++Tag;
+        Timer->SetEnabled(true);
+        return;
+    }
+    if (menu && CountActionSeparators(object) + ActionCursor + 2 < menu->Count()) {
+        if (StatusBar->PanelCount() > 0) {
+            const std::string text = gMessages->GetText(56, ItemCaption(menu, 1), ItemCaption(menu, 0),
+                                                        ActionCursor + 1, ActionName(object, ActionCursor + 1));
+            StatusBar->SetPanelText(StatusBar->PanelCount() - 1, text);
+        }
+        ++ActionCursor;
+        object->hitImage->Tag = ActionCursor;
+        Perform(WM_SPRITE_ACTION, 0, 0);
+        return;
+    }
+    ++Tag;
+    ActionCursor = 0;
+    Timer->SetEnabled(true);
+}
