@@ -356,6 +356,15 @@ void ReadBody(IsamFile *f, char *record, int mode) {
             ScatterKey(*f->indexes[0], reinterpret_cast<uint8_t *>(record), nullptr);
     } else if (c) {
         ReadSlot(f, reinterpret_cast<uint8_t *>(record), f->recnum);
+        // Below the root every node's level is checked against its parent's; a root that says
+        // it is a leaf is one only when its entries lead to live records of their keys.
+        if (c->path.size() == 1) {
+            uint8_t key[ISAM_MAXKEYLEN];
+            BuildKey(*c, key, f->recordBuffer.data());
+            if (f->recordBuffer[f->recordLength] == 0 ||
+                std::memcmp(key, c->currentKey, static_cast<size_t>(c->keyLength)) != 0)
+                Corrupt(f, "ISREAD", __LINE__);
+        }
         if (rmode <= ISPREV)
             ReadAhead(f, *c, rmode == ISFIRST || rmode == ISNEXT);
     } else {

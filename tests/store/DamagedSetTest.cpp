@@ -106,6 +106,8 @@ TEST(DamagedSets, FailCleanlyAndTouchNothingElse) {
         {"used length past the node",
          [&](std::string &i, std::string &, std::string &) { PutBE(i, (firstChild - 1) * 1024, 2, 0x0500); },
          {EBADFILE}},
+        {"root level zeroed", [&](std::string &i, std::string &, std::string &) { i[(root - 1) * 1024 + 1022] = 0; },
+         {EBADFILE}},
         {"child pointer cycle",
          [&](std::string &i, std::string &, std::string &) { PutBE(i, (root - 1) * 1024 + 10, 4, root); },
          {EBADFILE}},
