@@ -221,6 +221,9 @@ void UnregisterFile(IsamFile *f) {
     if (!f->files)
         return;
     if (f->files->users <= 1) {
+        // The last open of the set anywhere leaves only the set's own files behind.
+        if (f->fd(kIndexFile) >= 0 && TakeAloneAtClose(f))
+            RemoveSpentJournal(f);
         try {
             ReleaseOpenLock(f, false);
         } catch (const CallFailed &) {

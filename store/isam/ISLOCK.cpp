@@ -160,6 +160,17 @@ void DowngradeOpenLock(IsamFile *f) {
     f->lockBits = (f->lockBits & ~kExclOpen) | kSharedOpen;
 }
 
+bool TakeAloneAtClose(IsamFile *f) {
+    if (f->readOnly() || f->fd(kLockFile) < 0)
+        return false;
+    if (f->lockBits & kExclOpen)
+        return true;
+    if (platform::TryLockRange(f->fd(kLockFile), kOpenBase, kRegion) != platform::LockResult::Granted)
+        return false;
+    f->lockBits |= kExclOpen;
+    return true;
+}
+
 bool OtherOpenInProcess(IsamFile *f) {
     struct stat mine;
     const bool known = f->fd(kIndexFile) >= 0 && ::fstat(f->fd(kIndexFile), &mine) == 0;

@@ -700,6 +700,21 @@ bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {
            Load(first + 9, 4) == n && std::memcmp(first + 13, dict, n) == 0;
 }
 
+void RemoveSpentJournal(IsamFile *f) {
+    if (f->fd(kIndexFile) < 0 || f->nodeSize != kNodeSize)
+        return;
+    const std::string name = FileName(f->name, kJournalFile);
+    struct stat st;
+    if (f->fd(kJournalFile) < 0 && ::lstat(name.c_str(), &st) != 0)
+        return;
+    uint8_t dict[kNodeSize];
+    if (!RawRead(f->fd(kIndexFile), dict, sizeof dict, 0))
+        return;
+    if ((Load(dict + kNodeSize - 6, 2) & kFlagUnderWay) || JournalGoesWith(f, dict))
+        return; // the next open puts that change back
+    (void)::unlink(name.c_str());
+}
+
 void RecoverJournal(IsamFile *f) {
     const int jfd = JournalHandle(f, false);
     uint8_t head[kJournalHead];

@@ -237,6 +237,9 @@ void RecoverJournal(IsamFile *f);
 // Whether the set's journal holds the old contents of the dictionary's change counter: a
 // change cut short while an open had the set to itself.
 bool JournalGoesWith(IsamFile *f, const uint8_t *dict);
+// Removes the set's journal once no change needs it (none under way, none cut short); the
+// caller has the set to itself. Never fails.
+void RemoveSpentJournal(IsamFile *f);
 constexpr int64_t kDataBlock = 16384;
 // Fault injection for tests: the write that comes after `afterWrites` more writes to a set's
 // index, data or journal file fails with `errnoValue`. errnoValue 0 switches it off.
@@ -254,6 +257,9 @@ void ReleaseOpenLock(IsamFile *f, bool keepShared);
 // the open holding its shared open lock.
 bool UpgradeOpenLock(IsamFile *f);
 void DowngradeOpenLock(IsamFile *f);
+// At the last close in this process: the exclusive open lock, without waiting and without an
+// error exit; true when no other open of the set is left anywhere.
+bool TakeAloneAtClose(IsamFile *f);
 // Another open of the same set in this process (sharing its files or not).
 bool OtherOpenInProcess(IsamFile *f);
 void TakeAccessLock(IsamFile *f, bool exclusive);

@@ -109,6 +109,39 @@ TEST_F(WriteFaults, FailedWriteLeavesFilesAndDictionaryAsBefore) {
     }
 }
 
+// The journal of a change lasts as long as some open of the set may need it.
+TEST_F(WriteFaults, JournalGoesOnceEveryOpenHasClosed) {
+    const std::string journal = base + ".jnl";
+    auto present = [&] { return access(journal.c_str(), F_OK) == 0; };
+    Child holder([&](Child &c) {
+        c.Await();
+        int fd = isopen(base.c_str(), ISINOUT);
+        c.Say(fd >= 0 ? 'o' : 'x');
+        c.Await();
+        isclose(fd);
+        return 0;
+    });
+    int fd = isopen(base.c_str(), ISINOUT);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(isrewrite(fd, Rec(200, 5, "new").data()), 0);
+    ASSERT_EQ(isdelete(fd, Rec(300, 0).data()), 0);
+    EXPECT_TRUE(present()); // those changes went over old contents
+    holder.Go();
+    ASSERT_EQ(holder.Hear(), 'o');
+    isclose(fd);
+    EXPECT_TRUE(present()); // the other process may still write
+    holder.Go();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_FALSE(present());
+    for (int mode : {int{ISINOUT}, ISINOUT | ISEXCLLOCK}) {
+        fd = isopen(base.c_str(), mode);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(isrewrite(fd, Rec(202, 6, "again").data()), 0);
+        isclose(fd);
+        EXPECT_FALSE(present()) << mode;
+    }
+}
+
 TEST_F(WriteFaults, FailedClusterAndCopyLeaveTheSetsAsBefore) {
     for (int k = 0;; ++k) {
         SCOPED_TRACE(k);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <set>
 #include <string>
 
 #include "foundation/CheckConstant.h"
@@ -44,6 +46,17 @@ const char kListing[] = "# a course\n"
                         "user 2 7 ANNA Password=\" secret \" LevelNo=2 TrainingState=1 Score=9000\n"
                         "user 2 3 \"Bob \\\"B\\\" \\x41\" ListMark=-1 DiagMode=1\n"
                         "user 1 1 CARL\n";
+
+std::set<std::string> FolderNames(const std::string &folder) {
+    std::set<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -98,6 +111,11 @@ TEST(Tablewrite, DumpGivesAListingThatBuildsTheSameTables) {
                     "user 2 7 \"ANNA\" LevelNo=2 TrainingState=1 Score=9000 Password=\"SECRET\"\n");
     const std::string second = testsupport::MakeTables(dir.file("two"), dump);
     EXPECT_EQ(testsupport::DumpTables(second), dump);
+    // A course folder holds the tables' own files and nothing else.
+    const std::set<std::string> own = {"GROUP.dat", "GROUP.idx", "GROUP.lck",
+                                       "USERS.dat", "USERS.idx", "USERS.lck"};
+    EXPECT_EQ(FolderNames(first), own);
+    EXPECT_EQ(FolderNames(second), own);
     // Rebuilding a folder replaces its tables.
     testsupport::MakeTables(first, "group 9 Only\n");
     EXPECT_EQ(testsupport::DumpTables(first), "group 9 \"Only\"\n");
