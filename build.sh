@@ -17,7 +17,8 @@ EOF
 # Debian packages: building and running the program, and what the tests, the sanitizer build
 # and the benchmarks need on top. Add a package to the list of what needs it.
 PROGRAM_PACKAGES=(build-essential cmake ninja-build
-                  libsdl2-dev libfreetype-dev zlib1g-dev fonts-liberation)
+                  libsdl2-dev libfreetype-dev zlib1g-dev fonts-liberation pkg-config
+                  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev xvfb
                libsqlite3-dev liblmdb-dev)
 
