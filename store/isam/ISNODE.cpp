@@ -1,6 +1,8 @@
 // Index nodes in memory: reading, writing, the per-file node cache and the cursors' paths.
 #include "store/isam/IsamFile.h"
 
+#include <algorithm>
+
 namespace isam {
 
 namespace {
@@ -98,16 +100,31 @@ void DropNodes(IsamFile *f, bool all) {
     if (all) {
         f->nodes.clear();
         f->nodeCount = 0;
-        DropDataBlocks(f);
         return;
     }
     DropNodesUnless(f, [](const NodeBuffer &b) { return b.state != 2; });
 }
 
 void TrimNodeCache(IsamFile *f) {
-    if (f->nodeCount <= 8192)
+    // Every node of an index of a few million records, 64 MB of nodes at most.
+    const size_t limit = std::clamp<size_t>(f->nodeList.last + f->nodeList.last / 4, 8192, 65536);
+    if (f->nodeCount <= limit)
         return;
-    DropNodesUnless(f, [](const NodeBuffer &b) { return b.state == 2; });
+    const size_t target = limit - limit / 4;
+    const size_t size = f->nodes.size();
+    for (size_t steps = 0; f->nodeCount > target && steps < 2 * size; ++steps) {
+        if (f->clockHand >= size)
+            f->clockHand = 0;
+        std::unique_ptr<NodeBuffer> &b = f->nodes[f->clockHand++];
+        if (!b || b->state == 2)
+            continue;
+        if (b->used) {
+            b->used = false; // a second chance
+            continue;
+        }
+        b.reset();
+        --f->nodeCount;
+    }
 }
 
 void ResetPaths(IsamFile *f) {

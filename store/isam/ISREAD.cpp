@@ -374,6 +374,7 @@ void ReadBody(IsamFile *f, char *record, int mode) {
         f->mask = SlotMask(f);
     if (lockFailed)
         Fail(f, ELOCKED, 0);
+    TrimNodeCache(f);
     ReleaseAccessLock(f);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,18 @@ int &Handle(IsamFile *f, int type) {
     case kJournalFile: return f->files->jnl;
     default: none = -1; return none;
     }
+}
+
+FileMap *MapOf(IsamFile *f, int type) {
+    if (!f->files)
+        return nullptr;
+    return type == kIndexFile ? &f->files->idxMap : type == kDataFile ? &f->files->datMap : nullptr;
+}
+
+void Unmap(FileMap &m) {
+    if (m.bytes)
+        ::munmap(const_cast<uint8_t *>(m.bytes), m.length);
+    m = FileMap{};
 }
 
 std::string CheckedName(IsamFile *f, const std::string &base, int type) {
@@ -162,6 +175,8 @@ void CloseFile(IsamFile *f, int type) {
     if (!f->files)
         return;
     int &h = Handle(f, type);
+    if (FileMap *m = MapOf(f, type))
+        Unmap(*m);
     if (h > 0)
         ::close(h);
     h = -1;
@@ -173,159 +188,74 @@ void CloseFile(IsamFile *f, int type) {
 
 namespace {
 
-// Data reads of a call that holds the set steady (an access lock or the exclusive open) go
-// through the open's block cache, which the change counter keeps in step.
-bool CacheInUse(const IsamFile *f) {
-    return !f->readOnly() && (f->lockBits & (kSharedAccess | kExclAccess | kExclOpen));
-}
-
-constexpr int kMaxDataBlocks = 1024; // 16 MB an open
-
-// The block, read into the cache when it is not there; null past the end of the file.
-const DataBlock *CachedBlock(IsamFile *f, int64_t b) {
-    if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes)
-        return &f->dataBlocks[b];
-    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kDataBlock));
-    size_t got = 0;
-    while (got < static_cast<size_t>(kDataBlock)) {
-        ssize_t r = ::pread(f->fd(kDataFile), bytes.get() + got, static_cast<size_t>(kDataBlock) - got,
-                            static_cast<off_t>(b * kDataBlock + static_cast<int64_t>(got)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            Fail(f, errno, kDataFile + kIoRead);
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
+// Maps the file afresh when it has grown past the mapping; null when it does not hold `end`
+// bytes or cannot be mapped.
+const uint8_t *MapTo(IsamFile *f, int type, FileMap &m, int64_t end) {
+    struct stat st;
+    const int fd = f->fd(type);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < end)
+        return nullptr;
+    if (static_cast<uint64_t>(st.st_size) > m.length) {
+        // Room to grow by half again before the next mapping.
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_t want = static_cast<size_t>(st.st_size) + static_cast<size_t>(st.st_size) / 2;
+        want = std::max<size_t>(want, size_t{1} << 20);
+        want = (want + page - 1) / page * page;
+        void *p = m.bytes ? ::mremap(const_cast<uint8_t *>(m.bytes), m.length, want, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            if (!m.bytes)
+                return nullptr;
+            Unmap(m);
+            return nullptr;
+        }
+        m.bytes = static_cast<const uint8_t *>(p);
+        m.length = want;
     }
-    if (got == 0)
-        return nullptr; // the table grows only over blocks the file has
-    if (f->dataBlockCount >= kMaxDataBlocks)
-        DropDataBlocks(f);
-    if (b >= static_cast<int64_t>(f->dataBlocks.size()))
-        f->dataBlocks.resize(static_cast<size_t>(b) + 1);
-    DataBlock &block = f->dataBlocks[b];
-    block.bytes = std::move(bytes);
-    block.size = static_cast<uint32_t>(got);
-    ++f->dataBlockCount;
-    return &block;
-}
-
-bool CachedRead(IsamFile *f, uint8_t *p, size_t length, int64_t offset) {
-    size_t done = 0;
-    while (done < length) {
-        const int64_t at = offset + static_cast<int64_t>(done);
-        const int64_t b = at / kDataBlock;
-        const DataBlock *block = CachedBlock(f, b);
-        const size_t in = static_cast<size_t>(at - b * kDataBlock);
-        if (!block || in >= block->size)
-            return false; // short file
-        const size_t take = std::min<size_t>(length - done, block->size - in);
-        std::memcpy(p + done, block->bytes.get() + in, take);
-        done += take;
-    }
-    return true;
+    m.known = st.st_size;
+    return m.bytes;
 }
 
 } // namespace
 
-void DropDataBlocks(IsamFile *f) {
-    f->dataBlocks.clear();
-    f->dataBlockCount = 0;
+SharedFiles::~SharedFiles() {
+    Unmap(idxMap);
+    Unmap(datMap);
 }
 
-void DropDataBlocks(IsamFile *f, int64_t offset, size_t length) {
-    if (length == 0)
-        return;
-    const int64_t last = std::min<int64_t>((offset + static_cast<int64_t>(length) - 1) / kDataBlock,
-                                           static_cast<int64_t>(f->dataBlocks.size()) - 1);
-    for (int64_t b = offset / kDataBlock; b <= last; ++b)
-        if (f->dataBlocks[b].bytes) {
-            f->dataBlocks[b] = DataBlock{};
-            --f->dataBlockCount;
-        }
-}
-
-// The cached blocks take what a committed change wrote, so that they stay the file's image; a
-// block that the write would leave with a hole goes.
-void UpdateDataBlocks(IsamFile *f, int64_t offset, const uint8_t *p, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        const int64_t at = offset + static_cast<int64_t>(done);
-        const int64_t b = at / kDataBlock;
-        const size_t in = static_cast<size_t>(at - b * kDataBlock);
-        const size_t take = std::min<size_t>(length - done, static_cast<size_t>(kDataBlock) - in);
-        if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes) {
-            DataBlock &block = f->dataBlocks[b];
-            if (in > block.size) {
-                block = DataBlock{};
-                --f->dataBlockCount;
-            } else {
-                std::memcpy(block.bytes.get() + in, p + done, take);
-                block.size = std::max<uint32_t>(block.size, static_cast<uint32_t>(in + take));
-            }
-        }
-        done += take;
-    }
-}
-
-// Data-file bytes as the cache holds them, without reading the file; false when a block is
-// not held.
-bool PeekDataBlocks(IsamFile *f, int64_t offset, uint8_t *p, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        const int64_t at = offset + static_cast<int64_t>(done);
-        const int64_t b = at / kDataBlock;
-        const size_t in = static_cast<size_t>(at - b * kDataBlock);
-        if (b >= static_cast<int64_t>(f->dataBlocks.size()) || !f->dataBlocks[b].bytes ||
-            in >= f->dataBlocks[b].size)
-            return false;
-        const DataBlock &block = f->dataBlocks[b];
-        const size_t take = std::min<size_t>(length - done, block.size - in);
-        std::memcpy(p + done, block.bytes.get() + in, take);
-        done += take;
-    }
-    return true;
+const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length) {
+    FileMap *m = MapOf(f, type);
+    if (!m || offset < 0)
+        return nullptr;
+    const int64_t end = offset + static_cast<int64_t>(length);
+    if (end <= m->known)
+        return m->bytes + offset;
+    const uint8_t *bytes = MapTo(f, type, *m, end);
+    return bytes ? bytes + offset : nullptr;
 }
 
 void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
-    if (offset < 0 || length == 0 || !CacheInUse(f))
+    if (length == 0)
         return;
-    const int64_t b = offset / kDataBlock;
-    if (b >= static_cast<int64_t>(f->dataBlocks.size()) || !f->dataBlocks[b].bytes)
+    const FileMap *m = MapOf(f, kDataFile);
+    if (!m || offset < 0 || offset + static_cast<int64_t>(length) > m->known)
         return;
-    const DataBlock &block = f->dataBlocks[b];
-    const size_t in = static_cast<size_t>(offset - b * kDataBlock);
-    const size_t end = std::min<size_t>(in + length, block.size);
-    for (size_t at = in; at < end; at += 64)
-        __builtin_prefetch(block.bytes.get() + at);
-    if (end > in)
-        __builtin_prefetch(block.bytes.get() + end - 1);
+    const uint8_t *p = m->bytes + offset;
+    for (size_t at = 0; at < length; at += 64)
+        __builtin_prefetch(p + at);
+    __builtin_prefetch(p + length - 1);
 }
 
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
-    // Most data reads lie within one block that the cache holds, in a call that has written
-    // nothing yet.
-    if (type == kDataFile && offset >= 0 && f->pending.empty() && f->files && f->files->dat >= 0 &&
-        CacheInUse(f)) {
-        const int64_t b = offset / kDataBlock;
-        const size_t in = static_cast<size_t>(offset - b * kDataBlock);
-        if (b < static_cast<int64_t>(f->dataBlocks.size()) && f->dataBlocks[b].bytes &&
-            in + length <= f->dataBlocks[b].size) {
-            std::memcpy(buffer, f->dataBlocks[b].bytes.get() + in, length);
-            return;
-        }
-    }
-    int fd = f->fd(type);
-    if (fd < 0)
-        Fail(f, EBADF, type + kIoRead);
-    if (offset < 0)
-        Fail(f, EINVAL, type + kIoSeek);
     auto *p = static_cast<uint8_t *>(buffer);
-    if (type == kDataFile && CacheInUse(f)) {
-        if (!CachedRead(f, p, length, offset))
-            Fail(f, EBADFILE, type + kIoRead);
+    if (const uint8_t *m = Mapped(f, type, offset, length)) {
+        std::memcpy(p, m, length);
     } else {
+        int fd = f->fd(type);
+        if (fd < 0)
+            Fail(f, EBADF, type + kIoRead);
+        if (offset < 0)
+            Fail(f, EINVAL, type + kIoSeek);
         size_t done = 0;
         while (done < length) {
             ssize_t got = ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
@@ -368,8 +298,6 @@ void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t o
         f->pending.push_back(std::move(w));
         return;
     }
-    if (type == kDataFile)
-        DropDataBlocks(f, offset, length);
     if (!RawWrite(fd, type, buffer, length, offset))
         Fail(f, errno, type + kIoWrite);
 }
@@ -476,8 +404,11 @@ bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) 
     for (size_t i = old.size(); i-- > 0;)
         ok = RawWrite(f->fd(old[i].type), old[i].type, old[i].bytes, old[i].length, old[i].offset) && ok;
     for (int type : {kIndexFile, kDataFile})
-        if (f->fd(type) >= 0 && sizes[type] >= 0)
+        if (f->fd(type) >= 0 && sizes[type] >= 0) {
             ok = ::ftruncate(f->fd(type), static_cast<off_t>(sizes[type])) == 0 && ok;
+            FileMap *m = MapOf(f, type);
+            m->known = std::min(m->known, sizes[type]); // past the end the mapping must not be read
+        }
     return ok;
 }
 
@@ -489,11 +420,8 @@ bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) 
     Fail(f, error, detail);
 }
 
-// The change is on disk: the dictionary and the cached data blocks are what the files hold.
-void Committed(IsamFile *f, const std::vector<PendingWrite> &writes, std::vector<uint8_t> &dict) {
-    for (const PendingWrite &w : writes)
-        if (w.type == kDataFile)
-            UpdateDataBlocks(f, w.offset, w.bytes.data(), w.bytes.size());
+// The change is on disk: the dictionary is what the file holds.
+void Committed(IsamFile *f, std::vector<uint8_t> &dict) {
     f->dictDisk = std::move(dict);
     if (f->journal.capacity() > (1u << 20))
         std::vector<uint8_t>().swap(f->journal); // a large change keeps no large buffer
@@ -580,7 +508,7 @@ void Commit(IsamFile *f) {
                 CommitFailed(f, errno, w.type + kIoWrite, {}, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        Committed(f, writes, dict);
+        Committed(f, dict);
         return;
     }
     // The journal: the old contents of everything that is overwritten, the dictionary first,
@@ -620,8 +548,9 @@ void Commit(IsamFile *f) {
             if (length > 0)
                 std::memcpy(bytes, w.before.data(), length);
         }
-        else if (!(w.type == kDataFile && PeekDataBlocks(f, w.offset, bytes, length)) &&
-                 !RawRead(f->fd(w.type), bytes, length, w.offset))
+        else if (const uint8_t *m = Mapped(f, w.type, w.offset, length))
+            std::memcpy(bytes, m, length);
+        else if (!RawRead(f->fd(w.type), bytes, length, w.offset))
             CommitFailed(f, errno, w.type + kIoRead, {}, sizes);
         old.push_back(Span{w.type, w.offset, bytes, length});
     }
@@ -645,7 +574,7 @@ void Commit(IsamFile *f) {
                 CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        Committed(f, writes, dict);
+        Committed(f, dict);
         return;
     }
     if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
@@ -668,7 +597,7 @@ void Commit(IsamFile *f) {
     if (alone ? !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0)
               : !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
         CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-    Committed(f, writes, dict);
+    Committed(f, dict);
 }
 
 bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {

@@ -88,16 +88,12 @@ struct Entries {
 struct NodeBuffer {
     uint32_t number = 0;
     uint8_t state = 0; // 1 read and unchanged, 2 changed
+    bool used = false; // since the cache was last trimmed
     std::vector<uint8_t> bytes;
     std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
     std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
 };
 
-// A block of the data file in memory; bytes is null while the block is not held.
-struct DataBlock {
-    std::unique_ptr<uint8_t[]> bytes;
-    uint32_t size = 0;
-};
 
 // A write of a changing call, held until the call ends (Commit).
 struct PendingWrite {
@@ -133,9 +129,20 @@ struct FreeList {
     uint32_t last = 0;
 };
 
+// A read-only shared mapping of a whole file: the system's page cache, so always what the file
+// holds. `known` bytes from the start were seen in the file; `length` are mapped (more than the
+// file may hold, so that it can grow under the mapping).
+struct FileMap {
+    const uint8_t *bytes = nullptr;
+    size_t length = 0;
+    int64_t known = 0;
+};
+
 // Operating-system files shared by the opens of one base name in a process.
 struct SharedFiles {
+    ~SharedFiles();
     int idx = -1, dat = -1, lck = -1, jnl = -1;
+    FileMap idxMap, datMap;
     uint64_t idxInode = 0; // of the open index file, named in the journal
     uint64_t lckDevice = 0, lckInode = 0; // of the open lock file, once asked for
     int users = 0;
@@ -180,12 +187,9 @@ struct IsamFile {
     bool dictRead = false;
     std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
     size_t nodeCount = 0;                           // nodes it holds
+    size_t clockHand = 0;                           // where trimming looks next
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
     std::vector<uint32_t> flushing; // the list FlushNodes works through (kept for its room)
-    // Blocks of the data file as last read, by block number, kept while the change counter
-    // stays put.
-    std::vector<DataBlock> dataBlocks;
-    int dataBlockCount = 0;
     int32_t bufferSlot = 0; // the slot the record buffer holds as the file has it
 
     int fd(int type) const;
@@ -218,11 +222,11 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset);
 void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset,
              std::vector<uint8_t> *before = nullptr);
 int64_t FileSize(IsamFile *f, int type);
-// Asks the processor for data-file bytes that the block cache holds, ahead of their use.
+// Asks the processor for data-file bytes ahead of their use.
 void PrefetchData(IsamFile *f, int64_t offset, size_t length);
-// Drops the cached data blocks, all of them or those that [offset, offset + length) touches.
-void DropDataBlocks(IsamFile *f);
-void DropDataBlocks(IsamFile *f, int64_t offset, size_t length);
+// The bytes [offset, offset + length) of the index or data file in its mapping; null when the
+// file does not hold them or cannot be mapped.
+const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length);
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
 // old contents back before the call ends.
@@ -240,7 +244,6 @@ bool JournalGoesWith(IsamFile *f, const uint8_t *dict);
 // Removes the set's journal once no change needs it (none under way, none cut short); the
 // caller has the set to itself. Never fails.
 void RemoveSpentJournal(IsamFile *f);
-constexpr int64_t kDataBlock = 16384;
 // Fault injection for tests: the write that comes after `afterWrites` more writes to a set's
 // index, data or journal file fails with `errnoValue`. errnoValue 0 switches it off.
 void SetWriteFault(int errnoValue, int afterWrites);
@@ -337,7 +340,10 @@ inline NodeBuffer *CachedNode(const IsamFile *f, uint32_t n) {
 }
 inline NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
     NodeBuffer *b = CachedNode(f, n);
-    return b ? b : LoadNode(f, n);
+    if (!b)
+        return LoadNode(f, n);
+    b->used = true;
+    return b;
 }
 NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
 void MarkChanged(IsamFile *f, NodeBuffer *b);
@@ -346,6 +352,8 @@ void WillChange(IsamFile *f, NodeBuffer *b);
 void ForgetNode(IsamFile *f, uint32_t n);
 void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
+// Keeps the node cache within a limit that follows the index file's size: unchanged nodes not
+// used since the last trim go first.
 void TrimNodeCache(IsamFile *f);
 void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries &out);
 bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b);
