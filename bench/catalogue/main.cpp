@@ -1,6 +1,7 @@
 // Opens a 5000-message catalogue and reads every message: from the file, from the cache, and
 // expanded. Prints the figures next to their targets (cached read under 2 us; opening cheaper
 // than reading the whole file twice).
+#include "bench/common/Bench.h"
 #include "foundation/CheckConstant.h"
 #include "foundation/Messages.h"
 #include "tools/msgwrite/CatalogueWriter.h"
@@ -36,13 +37,21 @@ std::string Source()
 
 } // namespace
 
+const char kUsage[] = R"(usage: bench_catalogue [open]
+Writes a 5000-message catalogue in a scratch folder under TMPDIR, opens it and reads every
+message from the file, from the cache and expanded; prints the times beside their targets.
+"open" times the opening only (for a profiler).
+)";
+
 int main(int argc, char **argv)
 {
+    if (bench::HelpAsked(argc, argv, kUsage))
+        return 0;
     const bool openOnly = argc > 1 && std::strcmp(argv[1], "open") == 0; // "open": opening only, for a profiler
-    char folder[] = "/tmp/bench-catalogue-XXXXXX";
-    if (!mkdtemp(folder))
+    bench::ScratchFolder folder("bench-catalogue");
+    if (!folder.Made())
         return 1;
-    const std::string path = std::string(folder) + "/BENCH.MSG";
+    const std::string path = folder.Path() + "/BENCH.MSG";
     msgwrite::Source source;
     std::string error;
     if (!msgwrite::ParseSource(Source(), source, error)) {
@@ -106,7 +115,5 @@ int main(int argc, char **argv)
     std::printf("read a message, cached:  %9.3f us   (target: under 2 us)\n", cached * 1e6);
     std::printf("expand a message, cached:%9.3f us\n", expanded * 1e6);
     std::printf("(%zu characters read)\n", total);
-    std::remove(path.c_str());
-    rmdir(folder);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/testing/Driver.h"
+#include "bench/common/Bench.h"
 
 namespace {
 
@@ -106,7 +107,15 @@ TForm *ComposeMainWindow() {
 
 } // namespace
 
-int main() {
+const char kUsage[] = R"(usage: bench_forms
+Composes a form the size of the main window with its controls and prints the time of a full
+repaint, and of a same-size blit of its background picture beside a plain copy of the bytes.
+Needs no files.
+)";
+
+int main(int argc, char **argv) {
+    if (bench::HelpAsked(argc, argv, kUsage))
+        return 0;
     platform::testing::Driver driver;
     TForm *form = ComposeMainWindow();
     int count = 0;

@@ -2,8 +2,7 @@
 // run: 148-byte records with an 8-byte key. Prints one table of operations per second and the
 // engine's ratio to each peer.
 //
-// bench_isam [RECORDS] [FOLDER] [ENGINE]   (100000 records; a fresh folder under /tmp by
-// default; ENGINE isam, sqlite or lmdb runs that one alone, for a profiler)
+#include "bench/common/Bench.h"
 #include "store/isam/isam.h"
 
 #include <lmdb.h>
@@ -464,16 +463,39 @@ double ReadMostly(const std::function<std::unique_ptr<Engine>()> &make, size_t n
 
 } // namespace
 
+const char kUsage[] = R"(usage: bench_isam [RECORDS [FOLDER [ENGINE]]]
+Runs the record engine, SQLite and LMDB on the same workloads, one after the other, and
+prints a table of operations per second with the engine's ratio to each peer.
+  RECORDS  records of 148 bytes with an 8-byte key, 1000 to 100000000 (default 100000)
+  FOLDER   an existing folder to work in (default: a scratch folder under TMPDIR, removed
+           at the end)
+  ENGINE   isam, sqlite or lmdb: that engine alone in every column, for a profiler
+)";
+
 int main(int argc, char **argv) {
-    const size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    if (bench::HelpAsked(argc, argv, kUsage))
+        return 0;
+    if (argc > 4) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    size_t n = 100000;
+    if (argc > 1 && !toolio::ParseNumber(argv[1], 1000, 100000000, n))
+        return toolio::Fail("bench_isam", toolio::RangeError("RECORDS", 1000, 100000000, argv[1]), 2);
+    if (argc > 3 && std::strcmp(argv[3], "isam") != 0 && std::strcmp(argv[3], "sqlite") != 0 &&
+        std::strcmp(argv[3], "lmdb") != 0)
+        return toolio::Fail("bench_isam", std::string("ENGINE is isam, sqlite or lmdb, not '") + argv[3] + "'", 2);
     std::string folder;
+    std::unique_ptr<bench::ScratchFolder> scratch;
     if (argc > 2) {
         folder = argv[2];
+        if (!std::filesystem::is_directory(folder))
+            return toolio::Fail("bench_isam", "the folder " + folder + " does not exist", 2);
     } else {
-        char temp[] = "/tmp/bench-isam-XXXXXX";
-        if (!mkdtemp(temp))
+        scratch = std::make_unique<bench::ScratchFolder>("bench-isam");
+        if (!scratch->Made())
             Die("mkdtemp", errno);
-        folder = temp;
+        folder = scratch->Path();
     }
     std::printf("Record stores side by side: %zu records of %d bytes, %d-byte key, in %s\n", n, kRecord,
                 kKey, folder.c_str());
@@ -520,7 +542,5 @@ int main(int argc, char **argv) {
     for (const Row &r : rows)
         std::printf("%-46s %12.0f %12.0f %12.0f %10.2f %10.2f\n", r.name.c_str(), r.rates[0], r.rates[1],
                     r.rates[2], r.rates[0] / r.rates[1], r.rates[0] / r.rates[2]);
-    if (argc <= 2 || folder.rfind("/tmp/bench-isam-", 0) == 0)
-        std::filesystem::remove_all(folder);
     return 0;
 }

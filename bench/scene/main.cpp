@@ -1,5 +1,7 @@
 // Speed of the scene engine: interpreter steps of a mixed script (no drawing), and timer
 // ticks that erase, move and draw 60 masked 64 by 64 objects on a 1008 by 749 background.
+#include "bench/common/Bench.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,12 +68,20 @@ const char kMixed[] = R"(
 
 } // namespace
 
-int main() {
-    char folder[] = "/tmp/bench-scene-XXXXXX";
-    if (!mkdtemp(folder))
+const char kUsage[] = R"(usage: bench_scene
+Builds a small course (scripts, pictures, catalogue) in a scratch folder under TMPDIR and
+prints the time of interpreter steps of a mixed script and of timer ticks that move and draw
+60 masked 64 by 64 objects on a 1008 by 749 background (target under 5 ms a tick).
+)";
+
+int main(int argc, char **argv) {
+    if (bench::HelpAsked(argc, argv, kUsage))
+        return 0;
+    bench::ScratchFolder folder("bench-scene");
+    if (!folder.Made())
         return 1;
-    const std::string root = folder;
-    if (::chdir(folder) != 0)
+    const std::string root = folder.Path();
+    if (::chdir(root.c_str()) != 0)
         return 1;
     for (const char *sub : {"LDE", "BMP", "BMP/MASK", "MSG", "MSG/FR"})
         ::mkdir(sub, 0755);
@@ -144,7 +154,5 @@ int main() {
                 static_cast<size_t>(engine.active[KIND_BMP]->Count()), tickMs);
 
     engine.Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
     return 0;
 }

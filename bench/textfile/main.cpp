@@ -1,5 +1,6 @@
 // Opens a trace log of a million lines (indexing every line, as each run with option r does)
 // and appends 100000 lines to it. Prints the figures; both should take about a second or less.
+#include "bench/common/Bench.h"
 #include "foundation/Logerr.h"
 
 #include <chrono>
@@ -16,12 +17,19 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 } // namespace
 
-int main()
+const char kUsage[] = R"(usage: bench_textfile
+Writes a trace log of a million lines in a scratch folder under TMPDIR, opens it (indexing
+every line) and appends 100000 lines; prints both times (targets: about a second or less).
+)";
+
+int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/bench-textfile-XXXXXX";
-    if (!mkdtemp(folder))
+    if (bench::HelpAsked(argc, argv, kUsage))
+        return 0;
+    bench::ScratchFolder folder("bench-textfile");
+    if (!folder.Made())
         return 1;
-    const std::string path = std::string(folder) + "/TRACE.LOG";
+    const std::string path = folder.Path() + "/TRACE.LOG";
     constexpr int kLines = 1000000;
     {
         FILE *f = std::fopen(path.c_str(), "wb");
@@ -45,7 +53,5 @@ int main()
         std::printf("100000 lines appended in %.3f s\n", Seconds(t));
         status = opened ? 0 : 1;
     }
-    std::remove(path.c_str());
-    rmdir(folder);
     return status;
 }

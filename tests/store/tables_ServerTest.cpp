@@ -285,3 +285,33 @@ TEST_F(TablesServer, SeveralClientsEachKeepTheirOwnPlace) {
     for (const std::string &r : results)
         EXPECT_EQ(r, "CARL,BOB,ANNA");
 }
+
+TEST_F(TablesServer, RefusesUploadsOverTheFilesOfATableAndLogsThem) {
+    const std::string index = testsupport::ReadFileBytes(folder + "/USERS.idx");
+    const std::string data = testsupport::ReadFileBytes(folder + "/USERS.dat");
+    const std::string upload = aside.file("up");
+    ASSERT_TRUE(testsupport::WriteFileBytes(upload, Pattern(3000, 5)));
+    auto table = Client();
+    for (const char *name : {"?:\\data\\prod\\FR\\USERS.idx", "?:\\DATA\\prod\\fr\\users.IDX",
+                             "?:\\data\\prod\\FR\\USERS.dat", "?:\\data\\prod\\FR\\USERS.lck",
+                             "?:\\data\\prod\\FR\\USERS.lnk", "?:\\data\\prod\\FR\\NEW.idx"}) {
+        EXPECT_EQ(table->SendFile(name, upload.c_str()), -1) << name;
+        EXPECT_EQ(table->packet.error, EACCES) << name;
+    }
+    // The server goes on serving the table, which is as it was.
+    ASSERT_EQ(table->Open("?:\\data\\prod\\FR\\USERS", 2), 0) << table->packet.error;
+    table->key.Preset(1);
+    User anna(2, 7);
+    EXPECT_EQ(table->Start(0, anna.bytes, kUserSize, ISEQUAL), 0) << table->packet.error;
+    EXPECT_EQ(table->SendFile("?:\\data\\prod\\FR\\SCO007.002", upload.c_str()), 0);
+    table->Disconnect();
+    server->Stop();
+    EXPECT_EQ(testsupport::ReadFileBytes(folder + "/USERS.idx"), index);
+    EXPECT_EQ(testsupport::ReadFileBytes(folder + "/USERS.dat"), data);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/NEW.idx"));
+    const std::string text = testsupport::ReadFileBytes(log);
+    EXPECT_NE(text.find("USERS.idx\" block 1 length 1024 -> -1 error " +
+                        std::to_string(EACCES) + " (files of a record set are not received)"),
+              std::string::npos)
+        << text;
+}

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -56,6 +58,14 @@ std::set<std::string> FolderNames(const std::string &folder) {
         closedir(d);
     }
     return names;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Files(const std::string &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        files[e.path().filename().string()] = testsupport::ReadFileBytes(e.path().string());
+    return files;
 }
 
 } // namespace
@@ -149,4 +159,16 @@ TEST(Tablewrite, RefusesBadListingsWithTheLine) {
         EXPECT_EQ(r.status, 1) << c.listing;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.listing << r.errors;
     }
+}
+
+TEST(Tablewrite, ARefusedListingLeavesTheFolderAsItWas) {
+    TempDir dir;
+    const std::string folder = testsupport::MakeTables(dir.file("course"), kListing);
+    const auto before = Files(folder);
+    // GROUP builds; USERS fails on its second record.
+    const testsupport::ToolResult r =
+        testsupport::RunTablewrite("group 9 Only\nuser 9 1 A\nuser 9 1 B\n", folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("user 9 1 is listed twice"), std::string::npos) << r.errors;
+    EXPECT_EQ(Files(folder), before);
 }

@@ -2,15 +2,14 @@
 // duplicates, null keys, index masks, deleted records, trees of several levels) and leaves
 // the index file of each in FOLDER as seed-<name>.idx, for the index-file fuzz target.
 #include "store/isam/isam.h"
+#include "tools/common/ToolIO.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,23 +54,43 @@ bool Make(const std::string &work, const std::string &out, const Shape &s) {
     for (int n = 1; s.deleteEvery && n <= s.records; n += s.deleteEvery)
         isdelrec(fd, n);
     isclose(fd);
-    std::ifstream in(base + ".idx", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::ofstream(out + "/seed-" + s.name + ".idx", std::ios::binary) << bytes.str();
+    std::string bytes, error;
+    if (!toolio::ReadInput(base + ".idx", bytes, error) ||
+        !toolio::WriteOutput(out + "/seed-" + s.name + ".idx", bytes, error)) {
+        std::fprintf(stderr, "isamseed: %s\n", error.c_str());
+        return false;
+    }
     return true;
 }
+
+const char kUsage[] = R"(usage: isamseed FOLDER
+Builds record file sets of several shapes (key types, compression, duplicates, null keys,
+index masks, deleted records, trees of several levels) in a scratch folder under TMPDIR and
+leaves the index file of each in FOLDER, which must exist, as seed-<shape>.idx (plain, empty,
+compressed, types, masked, noprimary), for the index-file fuzz target.
+)";
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: isamseed FOLDER\n");
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    char work[] = "/tmp/isamseed-XXXXXX";
-    if (!mkdtemp(work))
-        return 1;
+    const std::string folder = argv[1];
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0)
+        return toolio::Fail("isamseed", "the folder " + folder + " does not exist");
+    if (!S_ISDIR(st.st_mode))
+        return toolio::Fail("isamseed", folder + " is not a folder");
+    toolio::TempFolder scratch("isamseed");
+    if (!scratch.Made())
+        return toolio::Fail("isamseed", "cannot make a scratch folder: " + toolio::Reason(errno));
+    const std::string work = scratch.Path();
     const std::vector<Shape> shapes = {
         {"plain", 0, Key(0, {{0, 8, CHARTYPE}}), {}, 400, 0},
         {"empty", 0, Key(0, {{0, 8, CHARTYPE}}), {}, 0, 0},
@@ -83,12 +102,10 @@ int main(int argc, char **argv) {
     };
     int status = 0;
     for (const Shape &s : shapes)
-        if (!Make(work, argv[1], s)) {
-            std::fprintf(stderr, "%s: error %d\n", s.name, iserrno);
+        if (!Make(work, folder, s)) {
+            std::fprintf(stderr, "isamseed: %s: record engine error %d\n", s.name, iserrno);
             status = 1;
         }
     iscleanup();
-    std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
     return status;
 }

@@ -1,11 +1,8 @@
 // ldeasm: assembles the readable form of a scene script into the compiled form.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "tools/common/ToolIO.h"
 #include "tools/ldeasm/Assembler.h"
 
 int main(int argc, char **argv) {
@@ -27,6 +24,10 @@ int main(int argc, char **argv) {
                 return 2;
             }
             output = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "ldeasm: unknown option %s\n", a.c_str());
+            std::fputs(ldeasm::kUsage, stderr);
+            return 2;
         } else if (!haveInput) {
             input = a;
             haveInput = true;
@@ -39,32 +40,14 @@ int main(int argc, char **argv) {
         std::fputs(ldeasm::kUsage, stderr);
         return 2;
     }
-    std::string source;
-    if (input == "-") {
-        source.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "ldeasm: cannot read %s\n", input.c_str());
-            return 1;
-        }
-        std::ostringstream s;
-        s << in.rdbuf();
-        source = s.str();
-    }
-    std::string bytes, error;
-    if (!ldeasm::Assemble(source, bytes, error)) {
-        std::fprintf(stderr, "ldeasm: %s: %s\n", input.c_str(), error.c_str());
-        return 1;
-    }
-    if (output == "-") {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-        std::fprintf(stderr, "ldeasm: cannot write %s\n", output.c_str());
-        return 1;
-    }
+    std::string source, bytes, error;
+    if (!toolio::ReadInput(input, source, error))
+        return toolio::Fail("ldeasm", error);
+    if (!toolio::CheckOutput(output, error))
+        return toolio::Fail("ldeasm", error);
+    if (!ldeasm::Assemble(source, bytes, error))
+        return toolio::Fail("ldeasm", input + ": " + error);
+    if (!toolio::WriteOutput(output, bytes, error))
+        return toolio::Fail("ldeasm", error);
     return 0;
 }

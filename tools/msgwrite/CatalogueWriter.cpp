@@ -373,7 +373,7 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
             entries = inFile;
     }
     auto offsetAt = [&](uint32_t i) { return data + catalogue::kTableOffset + 4 * i; };
-    auto needEntry = [&](uint32_t i) {
+    auto needEntry = [&](uint64_t i) {
         if (i < entries)
             return true;
         error = "damage " + damage + ": the table has no entry " + std::to_string(i);
@@ -398,7 +398,7 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
         }
         data[args[0]] = static_cast<unsigned char>(args[1]);
     } else if (kind == "check") {
-        if (!need(1) || !needEntry(args[0] + 1))
+        if (!need(1) || !needEntry(uint64_t{args[0]} + 1))
             return false;
         const uint32_t end = GetU32(offsetAt(args[0] + 1));
         if (end < 4 || end > size) {
@@ -408,7 +408,7 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
         unsigned char *p = data + end - 4;
         PutU32(p, GetU32(p) + 1);
     } else if (kind == "backwards") {
-        if (!need(1) || !needEntry(args[0] + 1))
+        if (!need(1) || !needEntry(uint64_t{args[0]} + 1))
             return false;
         uint32_t a = GetU32(offsetAt(args[0])), b = GetU32(offsetAt(args[0] + 1));
         PutU32(offsetAt(args[0]), b);
@@ -418,7 +418,7 @@ bool ApplyDamage(std::string &bytes, const std::string &damage, std::string &err
             return false;
         PutU32(offsetAt(args[0]), size + 4096);
     } else if (kind == "short-entry") {
-        if (!need(1) || !needEntry(args[0] + 1))
+        if (!need(1) || !needEntry(uint64_t{args[0]} + 1))
             return false;
         PutU32(offsetAt(args[0] + 1), GetU32(offsetAt(args[0])) + 2);
     } else if (kind == "first-offset") {

@@ -3,17 +3,10 @@
 #include "tools/msgwrite/CatalogueWriter.h"
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-using toolio::ReadAll;
 
 const char kUsage[] = R"(usage: msgwrite [--damage KIND[:N[:N]]]... SOURCE OUTPUT
        (SOURCE "-" reads standard input)
@@ -48,6 +41,7 @@ Damage (applied in order, after writing; N are numbers, decimal or 0x hex):
   short-entry:I     message I shorter than its NUL and check value
   first-offset:V    table entry 0 set to V   table-offset:T  table offset of the header
   trailer-size:B    trailer length set to B
+OUTPUT is replaced whole, or left as it was when anything fails.
 )";
 
 } // namespace
@@ -70,6 +64,9 @@ int main(int argc, char **argv)
             damages.push_back(argv[++i]);
         } else if (a.rfind("--damage=", 0) == 0) {
             damages.push_back(a.substr(9));
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "msgwrite: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
         } else {
             files.push_back(a);
         }
@@ -78,28 +75,19 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string input;
-    if (!ReadAll(files[0], input)) {
-        std::fprintf(stderr, "msgwrite: cannot read %s\n", files[0].c_str());
-        return 1;
-    }
+    std::string input, error;
+    if (!toolio::ReadInput(files[0], input, error))
+        return toolio::Fail("msgwrite", error);
+    if (!toolio::CheckOutput(files[1], error))
+        return toolio::Fail("msgwrite", error);
     msgwrite::Source source;
-    std::string error;
-    if (!msgwrite::ParseSource(input, source, error)) {
-        std::fprintf(stderr, "msgwrite: %s: %s\n", files[0].c_str(), error.c_str());
-        return 1;
-    }
+    if (!msgwrite::ParseSource(input, source, error))
+        return toolio::Fail("msgwrite", files[0] + ": " + error);
     std::string bytes = msgwrite::BuildCatalogue(source);
-    for (const std::string &d : damages) {
-        if (!msgwrite::ApplyDamage(bytes, d, error)) {
-            std::fprintf(stderr, "msgwrite: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-        std::fprintf(stderr, "msgwrite: cannot write %s\n", files[1].c_str());
-        return 1;
-    }
+    for (const std::string &d : damages)
+        if (!msgwrite::ApplyDamage(bytes, d, error))
+            return toolio::Fail("msgwrite", error);
+    if (!toolio::WriteOutput(files[1], bytes, error))
+        return toolio::Fail("msgwrite", error);
     return 0;
 }

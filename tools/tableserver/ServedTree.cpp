@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -26,10 +27,14 @@ std::string RealPath(const std::string &path) {
 } // namespace
 
 bool ServedTree::Init(const std::string &root, std::string &why) {
-    root_ = RealPath(root);
     struct stat st{};
+    if (::stat(root.c_str(), &st) != 0) {
+        why = "cannot serve " + root + ": " + std::strerror(errno);
+        return false;
+    }
+    root_ = RealPath(root);
     if (root_.empty() || ::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = "not a folder: " + root;
+        why = "cannot serve " + root + ": not a folder";
         return false;
     }
     return true;

@@ -507,11 +507,14 @@ int TableServer::PutBlock(const RemoteRequest &q, RemoteRequest &r, std::string 
     std::string path;
     if (!MapName(q, path, r, detail))
         return -1;
-    if (EndsWithNoCase(path, ".lnk")) {
-        r.error = EACCES;
-        detail = "link files are not received";
-        return -1;
-    }
+    // Clients send score and history files; the files of the record sets the server serves
+    // (index, data, lock, link and journal files) are never replaced under the other clients.
+    for (const char *extension : {".idx", ".dat", ".lck", ".lnk", ".jnl"})
+        if (EndsWithNoCase(path, extension)) {
+            r.error = EACCES;
+            detail = "files of a record set are not received";
+            return -1;
+        }
     if (q.block < 1 || q.block > kMaxBlock || q.length < 0 || q.length > kBlockSize) {
         r.error = EBADARG;
         detail = q.block < 1 || q.block > kMaxBlock ? "block out of range" : "length";

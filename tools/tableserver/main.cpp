@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/common/ToolIO.h"
 #include "tools/tableserver/TableServer.h"
 
 namespace {
@@ -16,22 +17,15 @@ const char kUsage[] = R"(usage: tableserver [options] FOLDER
   --log FILE      append the request log to FILE (default: standard error)
   --packets FILE  append every request packet received, as its 1644 raw bytes
   --max-clients N connections served at once (default 64)
-Serves the table files and other files under FOLDER. Prints the address and port it listens
+Serves the tables and other files under FOLDER, an existing folder: clients open and read
+its tables, rewrite records, fetch files and send files other than those of a record set
+(.idx, .dat, .lck, .lnk, .jnl), which are refused. Prints the address and port it listens
 on as its first line: "listening on ADDRESS PORT". Stops on SIGTERM or SIGINT.
 )";
 
 volatile int gStop = 0;
 
 void OnSignal(int) { gStop = 1; }
-
-bool ParseNumber(const char *text, int low, int high, int &out) {
-    char *end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < low || v > high)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
 
 } // namespace
 
@@ -52,19 +46,17 @@ int main(int argc, char **argv) {
         } else if (a == "--address") {
             options.address = value("--address");
         } else if (a == "--port") {
-            if (!ParseNumber(value("--port"), 0, 65535, options.port)) {
-                std::fputs("tableserver: --port takes 0 to 65535\n", stderr);
-                return 2;
-            }
+            const char *text = value("--port");
+            if (!toolio::ParseNumber(text, 0, 65535, options.port))
+                return toolio::Fail("tableserver", toolio::RangeError("--port", 0, 65535, text), 2);
         } else if (a == "--log") {
             options.logPath = value("--log");
         } else if (a == "--packets") {
             options.packetsPath = value("--packets");
         } else if (a == "--max-clients") {
-            if (!ParseNumber(value("--max-clients"), 1, 1000, options.maxClients)) {
-                std::fputs("tableserver: --max-clients takes 1 to 1000\n", stderr);
-                return 2;
-            }
+            const char *text = value("--max-clients");
+            if (!toolio::ParseNumber(text, 1, 1000, options.maxClients))
+                return toolio::Fail("tableserver", toolio::RangeError("--max-clients", 1, 1000, text), 2);
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "tableserver: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;

@@ -1,11 +1,14 @@
 #include "tools/tablewrite/TableListing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "foundation/Crypt.h"
 #include "store/Table.h"
@@ -391,18 +394,43 @@ std::string FormatListing(const Listing &listing, int32_t passwordKey) {
 }
 
 bool WriteTables(const std::string &folder, const Listing &listing, std::string &error) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make the folder " + folder + ": " + ec.message();
+        return false;
+    }
+    // Both tables are built in a scratch folder beside them and moved in once complete, so a
+    // refused listing leaves the folder as it was.
+    std::string scratch = folder + "/.tablewrite-XXXXXX";
+    if (!::mkdtemp(scratch.data())) {
+        error = "cannot write in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeScratch{scratch};
     struct Table {
         const char *name;
         int preset;
         size_t size;
     };
-    for (const Table &t : {Table{"GROUP", 0, kGroupRecordSize}, Table{"USERS", 1, kUserRecordSize}}) {
+    const Table tables[] = {{"GROUP", 0, kGroupRecordSize}, {"USERS", 1, kUserRecordSize}};
+    for (const Table &t : tables) {
         ioIsam table;
         table.key.Preset(t.preset);
         const std::string path = folder + "/" + t.name;
-        if (table.OpenOrBuild(path.c_str(), static_cast<int>(t.size), ISINOUT | ISEXCLLOCK) < 0) {
+        const std::string building = scratch + "/" + t.name;
+        if (table.OpenOrBuild(building.c_str(), static_cast<int>(t.size), ISINOUT | ISEXCLLOCK) < 0) {
             error = EngineError("cannot build " + path);
             return false;
         }
@@ -432,6 +460,28 @@ bool WriteTables(const std::string &folder, const Listing &listing, std::string 
             return false;
         }
     }
+    // The new files replace the old ones; files the old sets had beside them and the new do
+    // not (a journal, a link) go, so nothing of the old sets is taken for the new.
+    std::vector<std::string> moved;
+    for (const fs::directory_entry &entry : fs::directory_iterator(scratch, ec)) {
+        const std::string name = entry.path().filename().string();
+        fs::rename(entry.path(), fs::path(folder) / name, ec);
+        if (ec) {
+            error = "cannot write " + folder + "/" + name + ": " + ec.message();
+            return false;
+        }
+        moved.push_back(name);
+    }
+    if (ec) {
+        error = "cannot write in " + folder + ": " + ec.message();
+        return false;
+    }
+    for (const Table &t : tables)
+        for (const char *extension : {".idx", ".dat", ".lck", ".lnk", ".jnl"}) {
+            const std::string name = std::string(t.name) + extension;
+            if (std::find(moved.begin(), moved.end(), name) == moved.end())
+                fs::remove(fs::path(folder) / name, ec);
+        }
     return true;
 }
 

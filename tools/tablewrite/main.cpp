@@ -2,18 +2,12 @@
 // and dumps them back to one.
 #include "tools/common/ToolIO.h"
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "foundation/CheckConstant.h"
 #include "tools/tablewrite/TableListing.h"
 
 namespace {
-
-using toolio::ReadAll;
 
 const char kUsage[] = R"(usage: tablewrite LISTING FOLDER   build FOLDER/GROUP and FOLDER/USERS from LISTING
        tablewrite --dump FOLDER       print the two tables of FOLDER as a listing
@@ -31,6 +25,8 @@ hold blanks and the escapes \" \\ \xHH. Fields not given keep the blank record's
                 Reserved120 (28 bytes in hexadecimal)
 Password is the plain password, at most 21 characters; it is stored upper case and scrambled
 with the program's check constant (SORBANE_CHECK_CONSTANT when set).
+FOLDER is made when it does not exist; its two tables are replaced whole, or left as they
+were when anything fails.
 Example:
   group 2 "Evening course"
   user 2 7 ANNA Password=secret LevelNo=2 TrainingState=1
@@ -58,11 +54,13 @@ int main(int argc, char **argv) {
         std::fputs(FormatListing(listing, key).c_str(), stdout);
         return 0;
     }
-    std::string text;
-    if (!ReadAll(argv[1], text)) {
-        std::fprintf(stderr, "tablewrite: cannot read %s\n", argv[1]);
-        return 1;
+    if (argv[1][0] == '-' && argv[1][1] != '\0') {
+        std::fprintf(stderr, "tablewrite: unknown option %s\n%s", argv[1], kUsage);
+        return 2;
     }
+    std::string text;
+    if (!toolio::ReadInput(argv[1], text, error))
+        return toolio::Fail("tablewrite", error);
     Listing listing;
     if (!ParseListing(text, key, listing, error)) {
         std::fprintf(stderr, "tablewrite: %s:%s\n", argv[1], error.c_str());
