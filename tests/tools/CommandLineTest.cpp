@@ -121,6 +121,18 @@ const Case kCases[] = {
     {"wavwrite", {"--truncate", "-5", "{out}"}, 2, "--truncate takes"},
     {"wavwrite", {"--ms"}, 2, "--ms needs a value"},
     {"wavwrite", {}, 2, "usage:"},
+
+    {"clipwrite", {"{dir}"}, 1, "{dir} is a folder"},
+    {"clipwrite", {"{nofolder}"}, 1, "cannot write {nofolder}: the folder"},
+    {"clipwrite", {"--size", "0x10", "{out}"}, 2, "--size takes WxH"},
+    {"clipwrite", {"--size", "wide", "{out}"}, 2, "--size takes WxH"},
+    {"clipwrite", {"--fps", "61", "{out}"}, 2, "--fps takes 1 to 60"},
+    {"clipwrite", {"--frames", "10801", "{out}"}, 2, "--frames takes 1 to 10800"},
+    {"clipwrite", {"--frames", "200", "--fps", "1", "{out}"}, 2, "at most 3 minutes"},
+    {"clipwrite", {"--rate", "7999", "{out}"}, 2, "--rate takes 8000 to 48000"},
+    {"clipwrite", {"--cut", "100", "{out}"}, 2, "--cut takes a percentage from 1 to 99"},
+    {"clipwrite", {"--tone", "loud", "{out}"}, 2, "--tone takes 0 to 10000"},
+    {"clipwrite", {}, 2, "no output file given"},
 };
 
 std::string Fill(std::string text, const std::map<std::string, std::string> &places) {
@@ -142,7 +154,7 @@ std::set<std::string> Contents(const std::string &folder) {
 TEST(ToolCommandLines, EveryToolAndBenchmarkPrintsItsUsageOnHelp) {
     std::vector<std::string> programs = BuiltPrograms("tools");
     for (const char *known : {"msgwrite", "ldeasm", "tablewrite", "tableserver", "isamcheck", "isamseed",
-                              "bmpwrite", "wavwrite"})
+                              "bmpwrite", "wavwrite", "clipwrite"})
         EXPECT_NE(std::find(programs.begin(), programs.end(), testsupport::ToolPath(known)), programs.end())
             << known << " is not built";
     for (const std::string &bench : BuiltPrograms("bench", "bench_"))

@@ -44,18 +44,6 @@ int Refuse(const std::string &why) {
     return 2;
 }
 
-bool Number(const std::string &text, long lo, long hi, long &out) {
-    if (text.empty())
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
-
 bool Colours(const std::string &text, std::vector<uint32_t> &out) {
     std::stringstream s(text);
     std::string item;
@@ -306,13 +294,13 @@ int main(int argc, char **argv) {
         if (a == "--size") {
             size_t x = std::string::npos;
             if (!value(v) || (x = v.find('x')) == std::string::npos ||
-                !Number(v.substr(0, x), 1, 1024, o.width) || !Number(v.substr(x + 1), 1, 768, o.height))
+                !toolio::ParseNumber(v.substr(0, x), 1, 1024, o.width) || !toolio::ParseNumber(v.substr(x + 1), 1, 768, o.height))
                 return Refuse("--size takes WxH, 1 to 1024 by 1 to 768");
         } else if (a == "--fps") {
-            if (!value(v) || !Number(v, 1, 60, o.fps))
+            if (!value(v) || !toolio::ParseNumber(v, 1, 60, o.fps))
                 return Refuse("--fps takes 1 to 60");
         } else if (a == "--frames") {
-            if (!value(v) || !Number(v, 1, 180 * 60, o.frames))
+            if (!value(v) || !toolio::ParseNumber(v, 1, 180 * 60, o.frames))
                 return Refuse("--frames takes 1 to 10800");
         } else if (a == "--codec") {
             if (!value(v) || (v != "raw" && v != "msvideo1" && v != "cinepak" && v != "mjpeg"))
@@ -322,13 +310,13 @@ int main(int argc, char **argv) {
             if (!value(v) || !Colours(v, o.colours))
                 return Refuse("--colours takes RRGGBB values separated by commas");
         } else if (a == "--tone") {
-            if (!value(v) || !Number(v, 0, 10000, o.tone))
+            if (!value(v) || !toolio::ParseNumber(v, 0, 10000, o.tone))
                 return Refuse("--tone takes 0 to 10000");
         } else if (a == "--rate") {
-            if (!value(v) || !Number(v, 8000, 48000, o.rate))
+            if (!value(v) || !toolio::ParseNumber(v, 8000, 48000, o.rate))
                 return Refuse("--rate takes 8000 to 48000");
         } else if (a == "--cut") {
-            if (!value(v) || !Number(v, 1, 99, o.cut))
+            if (!value(v) || !toolio::ParseNumber(v, 1, 99, o.cut))
                 return Refuse("--cut takes a percentage from 1 to 99");
         } else if (a == "--silent") {
             o.silent = true;
@@ -350,9 +338,13 @@ int main(int argc, char **argv) {
         return Refuse(o.codec + " needs a width and height that are multiples of 4");
     if (o.codec == "mjpeg" && (o.width % 2 || o.height % 2))
         return Refuse("mjpeg needs an even width and height");
+    std::string error;
+    if (!toolio::CheckOutput(o.output, error) || o.output == "-") {
+        std::cerr << "clipwrite: " << (o.output == "-" ? "the clip goes to a file, not standard output" : error) << "\n";
+        return 1;
+    }
     av_log_set_level(AV_LOG_ERROR);
     std::string temp = o.output + ".tmp" + std::to_string(getpid());
-    std::string error;
     bool ok;
     {
         Writer w;
