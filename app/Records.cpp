@@ -31,3 +31,8 @@ UserLog::~UserLog() {
     if (ScoreFileObject)
         ScoreFileObject->Close();
 }
+
+void UserRecord::FreeLog() {
+    delete TrainingLog;
+    TrainingLog = nullptr;
+}

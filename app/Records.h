@@ -111,6 +111,8 @@ struct UserRecord : RecordImage<148> {
     // The running training's log. It lives beside the image, never in it: the stored
     // TrainingLog field keeps the bytes it was read with.
     UserLog *TrainingLog = nullptr;
+    // Frees the running training's log (closing its score file) and clears the pointer.
+    void FreeLog();
 };
 
 // One record of the GROUP table: 96 bytes. Key (preset 0): the group number.
@@ -132,6 +134,7 @@ struct GroupRecord : RecordImage<96> {
 // its score file is written and read.
 struct UserLog {
     static constexpr int kSlots = 1024;
+    static constexpr int kLevels = 2; // levels 1 and 2
     UserLog();
     ~UserLog(); // closes and frees the score file object
     UserLog(const UserLog &) = delete;

@@ -20,6 +20,7 @@ class TBFile;
 class TLogerr;
 class TMediaPlayer;
 class ioIsam;
+class isamCall;
 class rmIsam;
 
 // Asks the main window to start the training of the trainee the user list holds (both
@@ -123,7 +124,27 @@ public:
     void SpeedButton1Click(TObject *Sender);
     void BeforeCommand();
 
+    // Closing during a training: the unfinished step is saved to be played again, and the
+    // training's log freed (called by FormCloseQuery once the user has said yes).
+    void SaveOnClose();
+    // One history line, unless in automatic mode or with -s.
+    void WriteHistory(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 private:
+    // Training flow helpers.
+    int StepSlot() const; // the current step's slot, -1 outside the per-step arrays
+    int LevelSteps(int level) const;
+    void SetLevelSteps(int level, int steps);
+    void SetLevelDone(int level);
+    void EndLevel();
+    void EndTraining(bool save);
+    bool OpenServerUsers();
+    void SaveUnfinishedStep();
+    std::string ScoreFilePath() const;
+    std::string HistoryFilePath() const;
+    void ScoreFileFailed(const char *direction, const std::string &path, const char *trace);
+    bool LevelOneMissing = false; // the training's level-1 catalogue did not open
+
     TControl *SidePanel = nullptr;
     HWND TaskbarWindow = nullptr;
     rmIsam *ServerTable = nullptr; // owned
@@ -149,6 +170,14 @@ extern bool gRunningFromCD;
 // Static initialisation and exit of the main unit.
 void InitMainUnit();
 void ExitMainUnit();
+
+// The level catalogue "MSG\<language>\<directory>LEVELnn.MSG" of a level.
+std::string LevelCataloguePath(int level);
+// The folder of a table's path (drive and directory), "" without a table.
+std::string TableFolder(const isamCall *table);
+// The name under which the table server knows a file or table of the course folder: "?:\"
+// and its path relative to the course folder (the current folder), with '\' separators.
+std::string ServerName(const std::string &localPath);
 
 // The common catalogue: opens "MSG\<language>\COMMON.MSG" into gMessages; 0, or -1 when missing.
 int LoadCommonMessages();
