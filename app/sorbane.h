@@ -155,6 +155,11 @@ private:
     int32_t ActionCursor = 0;
     TVTE *Engine = nullptr;      // owned
     TLogerr *TraceLog = nullptr; // owned
+    // What the step's first answer counted: its slot, the step's start, the time cost and the
+    // time up to which its seconds ran. A second answer of the same step adds only the rest.
+    struct AnswerCount {
+        int32_t slot = -1, stepStart = 0, cost = 0, until = 0;
+    } Counted;
 };
 
 extern TSorWin *SorWin;

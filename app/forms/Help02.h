@@ -1,16 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/forms/Forms.h"
+#include "app/forms/HelpPage.h"
 
-class THlp02 : public TForm {
+// The help picture page of the diagnosis lists other than 1 and 2: 33 labels and two rich
+// edits over the background picture named by HELP02's message 0.
+class THlp02 : public THelpPage {
 public:
     explicit THlp02(TComponent *owner);
     const char *ClassName() const override { return "THlp02"; }
-
-    void FormCreate(TObject *Sender);
-    void FormShow(TObject *Sender);
-    void FormDestroy(TObject *Sender);
 };
 
 extern THlp02 *Hlp02;
