@@ -1,5 +1,6 @@
 // Menu commands, documents, outside programs and the window procedure.
 #include "app/sorbane.h"
+#include "platform/media/MediaPlayer.h"
 
 void TSorWin::ResetClick(TObject *) {}
 void TSorWin::MessagesClick(TObject *) {}
@@ -11,7 +12,7 @@ void TSorWin::LaunchProgram(int, const char *, const char *) {}
 HWND TSorWin::FindWindowByTitle(const char *) { return nullptr; }
 void TSorWin::FormKeyPress(TObject *, char &) {}
 void TSorWin::WndProc(TMessage &message) { TForm::WndProc(message); }
-void TSorWin::MediaPlayerNotify(TObject *) {}
+void TSorWin::MediaPlayerNotify(TObject *) { MediaPlayer->Hide(); }
 TBitmap *TSorWin::ResourceBitmap(const char *) { return nullptr; }
 void TSorWin::ButtonClick(TObject *) {}
 void TSorWin::SpeedButton1Click(TObject *) {}
