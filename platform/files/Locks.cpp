@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
-#include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -51,21 +53,79 @@ LockResult TryLockRange(int fd, int64_t offset, int64_t length) {
     }
 }
 
+namespace {
+
+// The signal that ends a bounded wait: its handler does nothing, and it is installed without
+// SA_RESTART, so a blocked lock request returns with EINTR.
+int WakeSignal() {
+    static const int signo = [] {
+        const int n = SIGRTMIN + 5;
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        sigaction(n, &sa, nullptr);
+        return n;
+    }();
+    return signo;
+}
+
+} // namespace
+
 LockResult WaitLockRange(int fd, int64_t offset, int64_t length, int maxWaitMs) {
+    if (maxWaitMs == 0)
+        return TryLockRange(fd, offset, length);
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    int pauseMs = 1;
-    for (;;) {
-        LockResult r = TryLockRange(fd, offset, length);
-        if (r != LockResult::Refused)
-            return r;
-        if (maxWaitMs >= 0 &&
-            Clock::now() - start >= std::chrono::milliseconds(maxWaitMs))
-            return LockResult::Refused;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        if (pauseMs < 20)
-            pauseMs *= 2;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(maxWaitMs < 0 ? 0 : maxWaitMs);
+    // A bounded wait arms a timer of this thread's own that interrupts the blocked request.
+    timer_t timer{};
+    bool timed = false;
+    if (maxWaitMs > 0) {
+        struct sigevent ev {};
+        ev.sigev_notify = SIGEV_THREAD_ID;
+        ev.sigev_signo = WakeSignal();
+        ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        if (timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0)
+            return LockResult::Failed;
+        timed = true;
     }
+    LockResult result = LockResult::Failed;
+    for (;;) {
+        if (InjectFault()) {
+            result = errno == EACCES || errno == EAGAIN ? LockResult::Refused : LockResult::Failed;
+            break;
+        }
+        if (timed) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                result = TryLockRange(fd, offset, length);
+                break;
+            }
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            struct itimerspec when {};
+            when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            // Once more every 10 ms, should the first signal come before the request blocks.
+            when.it_interval.tv_nsec = 10 * 1000000;
+            timer_settime(timer, 0, &when, nullptr);
+        }
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(offset);
+        fl.l_len = static_cast<off_t>(length);
+        if (fcntl(fd, F_OFD_SETLKW, &fl) == 0) {
+            result = LockResult::Granted;
+            break;
+        }
+        if (errno != EINTR) {
+            result = LockResult::Failed;
+            break;
+        }
+    }
+    if (timed)
+        timer_delete(timer);
+    return result;
 }
 
 bool UnlockRange(int fd, int64_t offset, int64_t length) {

@@ -16,8 +16,8 @@ enum class LockResult {
 // One non-blocking try.
 LockResult TryLockRange(int fd, int64_t offset, int64_t length);
 
-// Tries until granted, sleeping between the tries (never spins). Gives up with Refused once
-// maxWaitMs has passed, when maxWaitMs is not negative.
+// Waits in the system until granted. Gives up with Refused once maxWaitMs has passed, when
+// maxWaitMs is not negative (a timer of the calling thread interrupts the wait).
 LockResult WaitLockRange(int fd, int64_t offset, int64_t length, int maxWaitMs = -1);
 
 // Releases a range; false with errno set on failure.
