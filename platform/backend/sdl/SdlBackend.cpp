@@ -1,4 +1,5 @@
 #include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/X11Windows.h"
 
 #include <stdexcept>
 
@@ -213,6 +214,16 @@ SdlBackend::~SdlBackend() {
     if (custom_)
         SDL_FreeCursor(custom_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::vector<Backend::ForeignWindow> *SdlBackend::ForeignWindows() {
+    std::vector<SDL_Window *> own;
+    for (auto &[form, window] : windows_)
+        own.push_back(window);
+    foreign_.clear();
+    for (X11Window &w : ListX11Windows(own))
+        foreign_.push_back({reinterpret_cast<HWND>(w.id), std::move(w.className), std::move(w.title), w.visible});
+    return &foreign_;
 }
 
 SDL_Window *SdlBackend::WindowOf(const TCustomForm &form) const {

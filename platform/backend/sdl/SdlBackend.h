@@ -30,6 +30,8 @@ public:
     void ShowCursorDisplay(bool shown) override;
     ScreenInfo Screen() override;
     int32_t ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) override;
+    // The other programs' windows on the X display, read anew at each call.
+    std::vector<ForeignWindow> *ForeignWindows() override;
 
     // The SDL window of a form (null when it has none).
     SDL_Window *WindowOf(const TCustomForm &form) const;
@@ -44,6 +46,7 @@ private:
     std::map<int, SDL_Cursor *> cursors_;
     SDL_Cursor *custom_ = nullptr;
     int cursorCount_ = 0;
+    std::vector<ForeignWindow> foreign_;
     bool fullScreen_ = false;
     SDL_DisplayMode fullScreenMode_{};
     void ApplyFullScreen(TCustomForm &form, SDL_Window *window);

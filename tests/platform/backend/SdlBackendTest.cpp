@@ -9,6 +9,8 @@
 #include "platform/media/Sound.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+#include "tests/platform/backend/X11Client.h"
+#include "platform/forms/Display.h"
 
 using testsupport::TempDir;
 using testsupport::Xvfb;
@@ -228,6 +230,44 @@ TEST(SdlBackend, MenusPopupMenusAndKeysWorkThroughTheDisplay) {
         }
     }
     EXPECT_EQ((std::vector<std::string>{"&Quit", "Inspect", "OK"}), log);
+    platform::ResetApplication();
+    platform::SetBackend(nullptr);
+    platform::SetSoundOutput(nullptr);
+}
+
+TEST(SdlBackend, OtherProgramsWindowsAreListedWithTheirTitles) {
+    TempDir dir;
+    Xvfb x(dir.path(), 640, 480);
+    if (!x.Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x.Started()) << x.Error();
+    X11Client *client = OpenX11Client(x.Display().c_str());
+    if (!client)
+        GTEST_SKIP() << "built without Xlib";
+    x.UseForApplication();
+    {
+        TForm *form = NewForm<TForm>(Application);
+        form->SetCaption("Sorbane");
+        form->SetClientSize(200, 100);
+        form->Show();
+        Application->ProcessMessages();
+        uintptr_t viewer = X11ClientWindow(client, "Manuel.pdf - Viewer");
+        X11ClientWindow(client, "Other");
+        std::vector<std::string> titles;
+        HWND found = nullptr;
+        for (HWND w = GetWindow(nullptr, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            char buffer[128];
+            GetWindowTextA(w, buffer, sizeof buffer);
+            titles.push_back(buffer);
+            if (std::string(buffer) == "Manuel.pdf - Viewer")
+                found = w;
+        }
+        // The program's own window once (as its form), then the others, the newest on top.
+        EXPECT_EQ((std::vector<std::string>{"Sorbane", "Other", "Manuel.pdf - Viewer"}), titles);
+        EXPECT_EQ(reinterpret_cast<HWND>(viewer), found);
+        form->Free();
+    }
+    CloseX11Client(client);
     platform::ResetApplication();
     platform::SetBackend(nullptr);
     platform::SetSoundOutput(nullptr);
