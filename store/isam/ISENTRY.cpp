@@ -128,7 +128,7 @@ void Refresh(IsamFile *f) {
     const uint32_t before = f->counter;
     ReadDictionary(f);
     if (f->counter != before) {
-        DropNodes(f, true);
+        NodesMayHaveChanged(f);
         ResetPaths(f);
     }
 }

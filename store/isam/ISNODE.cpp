@@ -2,6 +2,7 @@
 #include "store/isam/IsamFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace isam {
 
@@ -27,15 +28,27 @@ template <class Keep> void DropNodesUnless(IsamFile *f, Keep keep) {
 } // namespace
 
 NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
-    if (NodeBuffer *b = CachedNode(f, n))
-        return b;
+    NodeBuffer *cached = CachedNode(f, n);
+    if (cached && cached->epoch == f->epoch)
+        return cached;
     if (n < 2 || n > f->nodeList.last)
         Corrupt(f, "ISIDXIO", __LINE__);
+    const int64_t at = static_cast<int64_t>(n - 1) * f->nodeSize;
+    // A node from before another process's change is kept, decoded entries and all, when the
+    // file still holds its bytes.
+    if (cached && cached->state == 1) {
+        const uint8_t *m = Mapped(f, kIndexFile, at, static_cast<size_t>(f->nodeSize));
+        if (m && std::memcmp(m, cached->bytes.data(), static_cast<size_t>(f->nodeSize)) == 0) {
+            cached->epoch = f->epoch;
+            cached->used = true;
+            return cached;
+        }
+    }
     auto b = std::make_unique<NodeBuffer>();
     b->number = n;
+    b->epoch = f->epoch;
     b->bytes.assign(f->nodeSize, 0);
-    ReadAt(f, kIndexFile, b->bytes.data(), f->nodeSize,
-           static_cast<int64_t>(n - 1) * f->nodeSize);
+    ReadAt(f, kIndexFile, b->bytes.data(), f->nodeSize, at);
     b->state = 1;
     NodeBuffer *raw = b.get();
     PutNode(f, n, std::move(b));
@@ -65,8 +78,9 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     b->number = n;
     b->bytes.assign(f->nodeSize, 0);
     b->state = 2;
+    b->epoch = f->epoch;
     f->dirty.push_back(n);
-    if (NodeBuffer *old = CachedNode(f, n); old && old->state != 0)
+    if (NodeBuffer *old = CachedNode(f, n); old && old->state != 0 && old->epoch == f->epoch)
         b->original = old->state == 2 ? std::move(old->original) : std::move(old->bytes);
     NodeBuffer *raw = b.get();
     PutNode(f, n, std::move(b));
@@ -103,6 +117,11 @@ void DropNodes(IsamFile *f, bool all) {
         return;
     }
     DropNodesUnless(f, [](const NodeBuffer &b) { return b.state != 2; });
+}
+
+void NodesMayHaveChanged(IsamFile *f) {
+    f->dirty.clear();
+    ++f->epoch;
 }
 
 void TrimNodeCache(IsamFile *f) {

@@ -173,7 +173,7 @@ void SetCurrentFromPath(IsamFile *f, IndexCursor &c) {
 bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
     PathStep &s = c.path.back();
     const NodeBuffer *b = CachedNode(f, s.node);
-    if (!b || !b->decoded)
+    if (!b || !b->decoded || b->epoch != f->epoch)
         return false;
     const Entries &e = *b->decoded;
     const int next = s.index + step;

@@ -89,6 +89,7 @@ struct NodeBuffer {
     uint32_t number = 0;
     uint8_t state = 0; // 1 read and unchanged, 2 changed
     bool used = false; // since the cache was last trimmed
+    uint32_t epoch = 0; // the open's epoch it was read or checked in
     std::vector<uint8_t> bytes;
     std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
     std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
@@ -188,6 +189,9 @@ struct IsamFile {
     std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
     size_t nodeCount = 0;                           // nodes it holds
     size_t clockHand = 0;                           // where trimming looks next
+    // Raised when another process has changed the set: nodes of an older epoch are checked
+    // against the file before use.
+    uint32_t epoch = 0;
     std::vector<uint32_t> dirty; // nodes that became changed since the last flush
     std::vector<uint32_t> flushing; // the list FlushNodes works through (kept for its room)
     int32_t bufferSlot = 0; // the slot the record buffer holds as the file has it
@@ -335,12 +339,13 @@ int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flag
 
 // ---- nodes, paths, cache (ISNODE, ISIDXIO, ISPATH) ----
 NodeBuffer *LoadNode(IsamFile *f, uint32_t n); // GetNode when the node is not in the cache
+// The cached node, of any epoch.
 inline NodeBuffer *CachedNode(const IsamFile *f, uint32_t n) {
     return n < f->nodes.size() ? f->nodes[n].get() : nullptr;
 }
 inline NodeBuffer *GetNode(IsamFile *f, uint32_t n) {
     NodeBuffer *b = CachedNode(f, n);
-    if (!b)
+    if (!b || b->epoch != f->epoch)
         return LoadNode(f, n);
     b->used = true;
     return b;
@@ -352,6 +357,8 @@ void WillChange(IsamFile *f, NodeBuffer *b);
 void ForgetNode(IsamFile *f, uint32_t n);
 void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
+// After another process's change: the cached nodes stay, to be checked against the file.
+void NodesMayHaveChanged(IsamFile *f);
 // Keeps the node cache within a limit that follows the index file's size: unchanged nodes not
 // used since the last trim go first.
 void TrimNodeCache(IsamFile *f);

@@ -2,8 +2,10 @@
 #include "tests/store/IsamTest.h"
 
 #include "store/isam/ISCHECK.h"
+#include "store/isam/IsamFile.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -205,6 +207,80 @@ TEST_F(Concurrency, ScanDoesNotRepeatAKeyThatCameBackUnderAnotherNumber) {
     EXPECT_EQ(std::string(rec, 8), "CCCCCCCC");
     ASSERT_EQ(isread(scanner, rec, ISPREV), 0);
     EXPECT_EQ(std::string(rec, 8), "BBBBBBBB");
+}
+
+} // namespace
+
+namespace {
+
+// A reader keeps what it has cached of the index across another process's changes only where
+// the file still holds it: it sees every change, and a change to records alone keeps its nodes.
+TEST_F(Concurrency, ReaderKeepsOnlyTheNodesNobodyChanged) {
+    auto key = [](int k) {
+        char b[16];
+        snprintf(b, sizeof b, "%08d", k);
+        return std::string(b, 8);
+    };
+    std::map<int, uint32_t> model;
+    {
+        int fd = isopen(base.c_str(), ISINOUT);
+        for (int k = 0; k < 3000; ++k) {
+            model[k] = 0;
+            ASSERT_EQ(iswrite(fd, Rec(key(k).c_str(), 0).data()), 0);
+        }
+        isclose(fd);
+        iscleanup();
+    }
+    Child writer([&](Child &c) {
+        int fd = isopen(base.c_str(), ISINOUT);
+        c.Await();
+        if (isrewrite(fd, Rec(key(1500).c_str(), 7).data()) != 0) // a record, no node
+            return 1;
+        c.Say();
+        c.Await();
+        for (int k = 1000; k < 1400; ++k) // leaves emptied, nodes freed and changed
+            if (isdelete(fd, Rec(key(k).c_str(), 0).data()) != 0)
+                return 2;
+        for (int k = 5000; k < 5300; ++k)
+            if (iswrite(fd, Rec(key(k).c_str(), 9).data()) != 0)
+                return 3;
+        c.Say();
+        isclose(fd);
+        return 0;
+    });
+    int fd = isopen(base.c_str(), ISINOUT);
+    auto scan = [&] {
+        std::map<int, uint32_t> found;
+        std::string rec(16, '\0');
+        for (int mode = ISFIRST; isread(fd, rec.data(), mode) == 0; mode = ISNEXT)
+            found[atoi(rec.substr(0, 8).c_str())] = BE(rec, 8, 4);
+        EXPECT_EQ(iserrno, EENDFILE);
+        return found;
+    };
+    ASSERT_EQ(scan(), model);
+    isam::IsamFile *f = isam::LookupFile(fd);
+    ASSERT_NE(f, nullptr);
+    const uint32_t root = f->indexes[0]->root;
+    const isam::NodeBuffer *rootBefore = isam::CachedNode(f, root);
+    ASSERT_NE(rootBefore, nullptr);
+    writer.Go();
+    ASSERT_EQ(writer.Hear(), 'r');
+    model[1500] = 7;
+    EXPECT_EQ(scan(), model);
+    EXPECT_EQ(isam::CachedNode(f, root), rootBefore); // the same node, kept
+    writer.Go();
+    ASSERT_EQ(writer.Hear(), 'r');
+    for (int k = 1000; k < 1400; ++k)
+        model.erase(k);
+    for (int k = 5000; k < 5300; ++k)
+        model[k] = 9;
+    EXPECT_EQ(scan(), model);
+    std::string rec = Rec(key(1399).c_str(), 0);
+    EXPECT_EQ(isread(fd, rec.data(), ISEQUAL), -1);
+    EXPECT_EQ(iserrno, ENOREC);
+    EXPECT_EQ(writer.Wait(), 0);
+    isclose(fd);
+    ExpectClean();
 }
 
 } // namespace
