@@ -193,7 +193,8 @@ TEST_F(TablesServer, RefusesNamesOutsideItsFolderAndBadBlocksAndKeepsServing) {
     const char *refused[] = {
         "?:\\data\\..\\..\\etc\\passwd", "..\\secret.txt", "/etc/passwd", "\\etc\\passwd",
         "C:\\etc\\passwd", "?:\\data\\prod\\FR\\escape.txt", "?:\\outside\\secret.txt", "?:\\",
-        "",
+        "", "data\\prod\\FR\\USERS.dat", "?data\\prod\\FR\\USERS.dat", "?:/data/prod/FR/USERS.dat",
+        "?:\\data/prod\\FR\\USERS.dat",
     };
     for (const char *name : refused) {
         EXPECT_EQ(table->GetFile(local.c_str(), name), -1) << name;

@@ -12,7 +12,6 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsDrive(const std::string &component) {
     return component.size() == 2 && std::isalpha(static_cast<unsigned char>(component[0])) &&
@@ -41,30 +40,20 @@ bool ServedTree::Init(const std::string &root, std::string &why) {
 }
 
 int ServedTree::Map(const std::string &name, std::string &path, std::string &why) const {
-    size_t at = 0;
-    bool placeholder = false;
-    if (name.size() >= 2 && name[0] == '?' && name[1] == ':') {
-        at = 2;
-        placeholder = true;
-    } else if (!name.empty() && name[0] == '?') {
-        at = 1;
-        placeholder = true;
+    // Only "?:\" and a path in the tree with '\' separators.
+    if (name.compare(0, 3, "?:\\") != 0) {
+        why = "not a \"?:\\\" name";
+        return EACCES;
     }
-    if (!placeholder) {
-        if (!name.empty() && IsSeparator(name[0])) {
-            why = "absolute name";
-            return EACCES;
-        }
-        if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-            name[1] == ':') {
-            why = "drive letter";
-            return EACCES;
-        }
+    if (name.find('/') != std::string::npos) {
+        why = "'/' in the name";
+        return EACCES;
     }
+    size_t at = 3;
     std::vector<std::string> components;
     while (at <= name.size()) {
         size_t end = at;
-        while (end < name.size() && !IsSeparator(name[end]))
+        while (end < name.size() && name[end] != '\\')
             ++end;
         const std::string component = name.substr(at, end - at);
         at = end + 1;
@@ -74,7 +63,7 @@ int ServedTree::Map(const std::string &name, std::string &path, std::string &why
             why = "\"..\" in the name";
             return EACCES;
         }
-        if (placeholder && components.empty() && IsDrive(component))
+        if (components.empty() && IsDrive(component))
             continue; // "?:\C:\..." : the client's own drive
         for (char c : component)
             if (static_cast<unsigned char>(c) < 0x20) {

@@ -2,11 +2,10 @@
 #include <string>
 
 // The folder tree a table server serves, and the mapping of the names clients send into it.
-// A name may begin with the drive placeholder "?:" (or '?' alone, standing for a replaced
-// first character); after it the name is rooted at the tree, and a drive such as "C:" as its
-// first component is dropped. Without the placeholder a name is relative to the tree; an
-// absolute name, a drive letter, a ".." component and anything that resolves outside the tree
-// through a symbolic link are refused. Components match without regard to case.
+// A name is "?:\" followed by a path in the tree with '\' separators (a drive such as "C:"
+// as its first component is dropped); anything else, a ".." component and anything that
+// resolves outside the tree through a symbolic link are refused. Components match without
+// regard to case.
 class ServedTree {
 public:
     // False (with a reason) when the root is not an existing folder.
