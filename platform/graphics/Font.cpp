@@ -1,5 +1,7 @@
 #include "platform/graphics/Font.h"
 
+#include "platform/graphics/Cp1252.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -62,17 +64,6 @@ namespace platform {
 
 namespace {
 
-// Windows code page 1252 to Unicode.
-uint32_t Cp1252ToUnicode(unsigned char c) {
-    static const uint16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    if (c >= 0x80 && c < 0xA0)
-        return k80[c - 0x80];
-    return c;
-}
-
 bool FileExists(const std::string &path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -134,7 +125,7 @@ public:
         if (c < 0x20)
             return g;
         Select();
-        FT_UInt index = FT_Get_Char_Index(face_, Cp1252ToUnicode(c));
+        FT_UInt index = FT_Get_Char_Index(face_, cp1252::ToUnicode(c));
         if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0)
             return g;
         if (fakeBold_ && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE)

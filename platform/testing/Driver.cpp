@@ -1,5 +1,7 @@
 #include "platform/testing/Driver.h"
 
+#include "platform/graphics/Cp1252.h"
+
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
@@ -286,9 +288,21 @@ void Driver::Type(std::string_view path, std::string_view text) {
     TCustomForm *form = c->ParentForm();
     if (auto w = dynamic_cast<TWinControl *>(c); w && w != form)
         form->SetActiveControl(w);
-    for (char ch : text) {
+    // The text is what a user types (UTF-8); it reaches the program as the display gives it.
+    int refused = 0;
+    std::string typed = platform::cp1252::FromTyped(text, &refused);
+    if (refused)
+        backend_->Beep();
+    for (char ch : typed) {
         WindowEvent e;
         e.form = form;
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            // No key of its own: only the character arrives.
+            e.kind = WindowEvent::Char;
+            e.ch = ch;
+            backend_->Push(e);
+            continue;
+        }
         bool enter = ch == '\n' || ch == '\r';
         uint16_t key = enter ? VK_RETURN
                        : (ch >= 'a' && ch <= 'z') ? static_cast<uint16_t>(ch - 'a' + 'A')

@@ -68,7 +68,8 @@ public:
     void MouseMove(std::string_view path, int x, int y);
     // Raw input on a form's surface (menu bar included).
     void ClickAt(TCustomForm *form, int x, int y, TMouseButton button = mbLeft);
-    // Focuses the control and types the text (a line feed or '\r' is Enter).
+    // Focuses the control and types the text, UTF-8 as from the keyboard (a line feed or '\r'
+    // is Enter); characters without a code page byte are refused with a beep, as on the display.
     void Type(std::string_view path, std::string_view text);
     // A key pressed and released on the form's focused control (or the control named).
     void Key(std::string_view path, uint16_t key, TShiftState shift = 0);

@@ -52,8 +52,7 @@ private:
     void ApplyFullScreen(TCustomForm &form, SDL_Window *window);
 };
 
-// Text of the Windows code page to UTF-8 and back (characters it cannot hold become '?').
+// Text of the Windows code page to UTF-8, for window titles (see platform/graphics/Cp1252.h).
 std::string Cp1252ToUtf8(std::string_view text);
-std::string Utf8ToCp1252(std::string_view text);
 
 } // namespace platform
