@@ -36,3 +36,16 @@ void UserRecord::FreeLog() {
     delete TrainingLog;
     TrainingLog = nullptr;
 }
+
+bool UserLog::ReadScore(const char *path, int32_t totalSteps) {
+    if (totalSteps < 1 || totalSteps >= kSlots)
+        return false;
+    if (!ScoreFileObject->Open(path, BF_BINARY | BF_EXISTING, 64))
+        return false;
+    const int32_t n = totalSteps;
+    ScoreFileObject->Read(StepsPerLevel, 4, 2);
+    ScoreFileObject->Read(LevelState, 4, 2);
+    for (int32_t *slots : {Result, Points, Penalty, Seconds, Visits, Status})
+        ScoreFileObject->Read(slots, 4, n);
+    return true;
+}

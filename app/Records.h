@@ -61,6 +61,11 @@ template <size_t N> struct RecordImage {
 
 struct UserLog;
 
+// The key descriptions (TableKey::Preset) of the two tables: GROUP by the group number at
+// offset 4; USERS by the group number at offset 8, then the user number at offset 4.
+constexpr int kGroupKeyPreset = 0;
+constexpr int kUserKeyPreset = 1;
+
 // One record of the USERS table: 148 bytes. Key (preset 1): group, then user.
 struct UserRecord : RecordImage<148> {
     enum Offset : size_t {
@@ -149,4 +154,9 @@ struct UserLog {
     int32_t Visits[kSlots] = {};
     int32_t Status[kSlots] = {}; // 2: answered
     std::unique_ptr<TBFile> ScoreFileObject;
+
+    // Reads a score file of `totalSteps` slots (1 to 1023) into the log through its file object
+    // (an existing binary file; a file shorter than the layout leaves the rest as it was).
+    // False, with nothing read, when the count is out of range or the file does not open.
+    bool ReadScore(const char *path, int32_t totalSteps);
 };

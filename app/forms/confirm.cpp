@@ -1,13 +1,80 @@
 #include "app/forms/confirm.h"
 
+#include <cstring>
+
+#include "foundation/CommonCatalogue.h"
+#include "foundation/Messages.h"
+#include "foundation/MsgBox.h"
+
 TEditView *EditView = nullptr;
+
+namespace {
+
+std::string Common(uint32_t n) {
+    const char *text = gMessages ? gMessages->GetText(n) : nullptr;
+    return text ? text : "";
+}
+
+} // namespace
 
 TEditView::TEditView(TComponent *owner) : TForm(owner) {
     Name = "EditView";
+    SetBorderStyle(bsDialog);
+    Position = poScreenCenter;
+    SetClientSize(282, 104);
+
+    Label = new TLabel(this);
+    Label->Name = "Label";
+    Label->SetParent(this);
+    Label->SetBounds(12, 12, 258, 17);
+    Label->SetShowAccelChar(false);
+    Edit = new TEdit(this);
+    Edit->Name = "Edit";
+    Edit->SetParent(this);
+    Edit->SetBounds(12, 34, 258, 21);
+    Edit->SetCharCase(ecUpperCase);
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->Name = "BitBtn1";
+    BitBtn1->SetParent(this);
+    BitBtn1->SetKind(bkOK);
+    BitBtn1->SetBounds(60, 68, 75, 25);
+    BitBtn1->OnClick = Method(this, &TEditView::BitBtn1Click);
+    BitBtn2 = new TBitBtn(this);
+    BitBtn2->Name = "BitBtn2";
+    BitBtn2->SetParent(this);
+    BitBtn2->SetKind(bkCancel);
+    BitBtn2->SetBounds(147, 68, 75, 25);
+
     OnCreate = Method(this, &TEditView::FormCreate);
     OnShow = Method(this, &TEditView::FormShow);
 }
 
-void TEditView::FormCreate(TObject *) {}
-void TEditView::FormShow(TObject *) {}
-int TEditView::Confirm(const UserRecord &) { return 7; }
+void TEditView::FormCreate(TObject *) { Edit->SetMaxLength(20); }
+
+void TEditView::FormShow(TObject *) {
+    SetCaption(Common(94));
+    Label->SetCaption(Common(95));
+    BitBtn1->SetCaption(Common(35));
+    BitBtn2->SetCaption(Common(37));
+    Edit->Clear();
+    SetActiveControl(Edit);
+}
+
+void TEditView::BitBtn1Click(TObject *) {
+    char name[UserRecord::kUserNameWidth + 1];
+    UserToConfirm.UserName(name, sizeof name);
+    if (Edit->Text() == name) {
+        ModalResult = mrOk;
+        return;
+    }
+    if (WinBox)
+        WinBox->Execute(Common(97).c_str(), Common(96).c_str(), 3, 16, 0, nullptr);
+    ModalResult = mrNone;
+    if (Edit->CanFocus())
+        SetActiveControl(Edit);
+}
+
+int TEditView::Confirm(const UserRecord &user) {
+    UserToConfirm = user;
+    return ShowModal() == mrOk ? mrYes : mrNo;
+}
