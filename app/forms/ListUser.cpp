@@ -120,8 +120,6 @@ int GroupOf(const TTreeNode *node) { return static_cast<int>(reinterpret_cast<in
 
 } // namespace
 
-std::string TableFolder(const isamCall &table) { return std::string(table.Drive()) + table.Folder(); }
-
 TUsrList::TUsrList(TComponent *owner) : TForm(owner) {
     Name = "UsrList";
     Tag = -1;
@@ -339,7 +337,7 @@ std::string TUsrList::StatusText(const UserRecord &user) const {
     const int32_t steps = user.TotalSteps();
     if (steps < 1 || steps > 1023)
         return "";
-    std::string path = Format("%s\\SCO%03d.%03d", TableFolder(*gUserTable).c_str(), user.UserNo(), user.GroupNo());
+    std::string path = Format("%s\\SCO%03d.%03d", TableFolder(gUserTable).c_str(), user.UserNo(), user.GroupNo());
     UserLog log;
     if (!log.ReadScore(path.c_str(), steps))
         return "";
@@ -408,7 +406,7 @@ void TUsrList::ListViewClick(TObject *) {
         return;
     }
     // The group's and the trainee's settings overlay the program's; they stay in force.
-    const std::string folder = TableFolder(*gUserTable);
+    const std::string folder = TableFolder(gUserTable);
     const std::string groupFile = Format("%s\\INI.%03d", folder.c_str(), group);
     const std::string userFile = Format("%s\\INI%03d.%03d", folder.c_str(), user.UserNo(), group);
     const bool groupRead = ReadOverlay(groupFile);

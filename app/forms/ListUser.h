@@ -58,6 +58,3 @@ private:
 };
 
 extern TUsrList *UsrList;
-
-// The folder of a table's path (drive and directory), as the files beside it are named from.
-std::string TableFolder(const isamCall &table);
