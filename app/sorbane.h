@@ -22,6 +22,9 @@ class TMediaPlayer;
 class ioIsam;
 class isamCall;
 class rmIsam;
+namespace platform {
+struct DesktopCommand;
+}
 
 // Asks the main window to start the training of the trainee the user list holds (both
 // parameters 0).
@@ -131,6 +134,10 @@ public:
     void WriteHistory(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    // Starts a program's command with the argument in its document's place (the no-wait
+    // mode), reporting a failure as LaunchProgram does.
+    void LaunchCommand(int mode, const platform::DesktopCommand &command, const std::string &argument);
+
     // Training flow helpers.
     int StepSlot() const; // the current step's slot, -1 outside the per-step arrays
     int LevelSteps(int level) const;

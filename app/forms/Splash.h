@@ -1,14 +1,30 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 
+// The window shown at start-up: the product picture with the title and a line of text over
+// it; it closes itself after 4000 ms and frees itself.
 class TWinSplash : public TForm {
 public:
     explicit TWinSplash(TComponent *owner);
+    ~TWinSplash() override;
     const char *ClassName() const override { return "TWinSplash"; }
 
+    TImage *Image1;
+    TLabel *Label1, *Label2;
+    TTimer *Timer1;
+
     void FormCreate(TObject *Sender);
+    void Timer1Timer(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
 };
 
 extern TWinSplash *WinSplash;
+
+// Makes the splash window (owner: the application): the picture at `bitmapPath` when that
+// file exists, the title and the text over it; shows it, not modally, painted at once.
+TWinSplash *ShowSplash(const std::string &title, const std::string &text, const std::string &bitmapPath);
