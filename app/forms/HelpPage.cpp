@@ -45,6 +45,8 @@ THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::v
             l->SetWordWrap(true);
             l->SetShowAccelChar(false);
             l->SetBounds(p.left, p.top, p.width, p.height);
+            if (p.control == 1)
+                l->Font()->SetStyle(fsBold); // the page's title
             labels_[static_cast<size_t>(p.control - 1)] = l;
             continue;
         }
@@ -52,6 +54,7 @@ THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::v
         edit->Name = p.control == kRichEdit1 ? "RichEdit1" : "RichEdit2";
         edit->SetParent(this);
         edit->SetBordered(false);
+        edit->Alignment = taCenter;
         edit->ReadOnly = true;
         edit->TabStop = false;
         edit->SetColor(clWhite);

@@ -148,6 +148,7 @@ void TRichEdit::Layout(std::vector<Line> &lines) {
         for (size_t k = start; k < end; ++k) {
             line.ascent = std::max(line.ascent, metrics[k].ascent);
             line.height = std::max(line.height, metrics[k].height);
+            line.width += adv[k];
         }
         if (line.height == 0) {
             line.ascent = plain.ascent;
@@ -229,6 +230,10 @@ void TRichEdit::Paint(TCanvas &canvas) {
         if (y >= area.Bottom)
             break;
         int x = area.Left;
+        if (Alignment == taCenter)
+            x += std::max(0, (area.Width() - line.width) / 2);
+        else if (Alignment == taRightJustify)
+            x += std::max(0, area.Width() - line.width);
         size_t k = line.start;
         while (k < line.end) {
             size_t j = k;

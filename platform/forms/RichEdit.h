@@ -77,6 +77,8 @@ public:
     // The control.
     bool ReadOnly = false;
     bool WordWrap = true;
+    // Where each line stands between the edges.
+    TAlignment Alignment = taLeftJustify;
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle v);
     bool Bordered() const { return bordered_; }
@@ -101,6 +103,7 @@ private:
     struct Line {
         size_t start = 0, end = 0; // characters [start, end) drawn on the line
         int height = 0, ascent = 0;
+        int width = 0; // of the characters drawn
     };
     const TRichAttributes &SelectionFormat() const { return AttributesAt(selStart_); }
     template <typename F>

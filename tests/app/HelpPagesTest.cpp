@@ -2,6 +2,8 @@
 // message goes to which label, markup in the rich edits, the language of each page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 
@@ -63,6 +65,27 @@ struct HelpPages : ::testing::Test {
         Hlp02 = nullptr;
         Hlp04 = nullptr;
     }
+    // With SORBANE_KEEP_SCREENSHOT naming a folder, a picture of the form is kept there.
+    void Keep(const std::string &form) {
+        if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"); keep && *keep)
+            d.SavePng(form, std::string(keep) + "/" + form + ".png");
+    }
+    // The blank columns left and right of the ink inside a control, as the form draws it.
+    int inkLeft = -1, inkRight = -1;
+    void InkMargins(TCustomForm &form, TControl &c) {
+        TBitmap &shot = d.Snapshot(form.Name);
+        const TPoint at = c.ClientToForm({0, 0});
+        const uint32_t ground = shot.ScanLine(at.Y + form.MenuHeight() + 1)[at.X + 1];
+        int first = c.Width(), last = -1;
+        for (int y = 0; y < c.Height(); ++y)
+            for (int x = 0; x < c.Width(); ++x)
+                if (shot.ScanLine(at.Y + form.MenuHeight() + y)[at.X + x] != ground) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        inkLeft = first;
+        inkRight = c.Width() - 1 - last;
+    }
     int ClosingSounds() const {
         int n = 0;
         for (const auto &s : d.Sounds())
@@ -78,15 +101,19 @@ struct HelpPages : ::testing::Test {
             first["RichEdit1"] = HlpDiag->RichEdit1->Text();
             first["BitBtn1"] = HlpDiag->BitBtn1->Caption();
             first["focus"] = HlpDiag->BitBtn1->Focused() ? "BitBtn1" : "";
+            Keep("HlpDiag");
             d.Answer([&](TCustomForm &page) {
                 secondName = page.Name;
+                Keep(page.Name);
                 second["caption"] = page.Caption();
                 auto &help = dynamic_cast<THelpPage &>(page);
                 for (int n = 1; n <= 34; ++n)
                     if (TLabel *l = help.LabelNo(n))
                         second["Label" + std::to_string(n)] = l->Caption();
-                if (help.RichEdit1)
+                if (help.RichEdit1) {
                     second["RichEdit1"] = help.RichEdit1->Text();
+                    InkMargins(page, *help.RichEdit1);
+                }
                 if (help.RichEdit2)
                     second["RichEdit2"] = help.RichEdit2->Text();
                 page.Close();
@@ -164,6 +191,9 @@ TEST_F(HelpPages, OtherListsLeadToThePageWithRichEdits) {
         EXPECT_EQ("voir ceci", second["RichEdit1"]);
         EXPECT_EQ("cela aussi", second["RichEdit2"]);
         EXPECT_EQ(second["Label6"], second["Label7"]);
+        // The rich edits' lines stand in their middle.
+        EXPECT_GT(inkLeft, 40);
+        EXPECT_LE(std::abs(inkLeft - inkRight), 3);
     }
     // The spans of the rich edits: blue and italic.
     EXPECT_EQ(0xFF0000u, Hlp02->RichEdit1->AttributesAt(5).Color);
