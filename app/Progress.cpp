@@ -98,7 +98,9 @@ void TSorWin::WriteHistory(const char *format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    gHistoryFile->Write(line, 1, static_cast<int32_t>(std::strlen(line)));
+    // Written through at once: a line is on disk even if the program is ended next.
+    if (gHistoryFile->Write(line, 1, static_cast<int32_t>(std::strlen(line))))
+        gHistoryFile->Flush();
 }
 
 void TSorWin::SaveUserRecord() {

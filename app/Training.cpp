@@ -405,7 +405,8 @@ void TSorWin::NextStep() {
     const int s = CurrentUser.StepNo();
     const uint32_t headerNo = static_cast<uint32_t>(4 * s - 1);
     std::string header;
-    if (s >= 1 && catalogue.EntryLength(headerNo) > 0) {
+    const char *stored = s >= 1 ? catalogue.GetRaw(headerNo) : nullptr;
+    if (stored && *stored) {
         header = catalogue.GetText(headerNo);
         unsigned long version[2] = {0, 0};
         const int fields = std::sscanf(header.c_str(), kBoundedHeaderFormat, &version[0], &version[1],
