@@ -85,4 +85,34 @@ check "the usage text names every command" has "$err" "./build.sh deps"
 run_build --help
 check "--help: usage on standard output, exit 0" test "$status" -eq 0 -a -n "$out" -a -z "$err"
 
+# Without root and without sudo: the missing packages are named and nothing is installed. The
+# copy lists a package no machine has; its PATH holds only what build.sh needs before it
+# installs, so no sudo is found.
+sed -i 's/^TEST_PACKAGES=(/TEST_PACKAGES=(sorbane-no-such-package /' "$work/build.sh"
+mkdir "$work/bin"
+for program in bash env dirname id dpkg-query grep; do
+    ln -s "$(command -v "$program")" "$work/bin/$program"
+done
+chmod -R a+rX "$work"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    if command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
+        as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+        "${as_user[@]}" test -x "$work/build.sh" || as_user=(skip) # a TMPDIR closed to others
+    else
+        as_user=(skip)
+    fi
+fi
+if [ "${as_user[0]:-}" = skip ]; then
+    echo "skipped: no way to run build.sh as another user"
+else
+    (cd "$work" && "${as_user[@]}" env PATH="$work/bin" ./build.sh deps >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    err=$(cat "$work/err.txt")
+    check "no root, no sudo: non-zero exit" test "$status" -ne 0
+    check "no root, no sudo: the missing package is named" has "$err" "^  sorbane-no-such-package$"
+    check "no root, no sudo: how to install them" has "$err" "install them as root (apt-get install sorbane-no-such-package)"
+    check "no root, no sudo: nothing installed" lacks "$(cat "$work/out.txt")" "installing"
+fi
+
 [ "$failures" -eq 0 ]

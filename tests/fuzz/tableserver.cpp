@@ -21,8 +21,9 @@ struct Fixture {
     TableServer *server = nullptr;
 
     Fixture() {
-        char pattern[] = "/tmp/fuzz-tableserver-XXXXXX";
-        root = mkdtemp(pattern);
+        const char *base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz-tableserver-XXXXXX";
+        root = mkdtemp(pattern.data());
         std::filesystem::create_directories(root + "/data/FR");
         users = root + "/data/FR/USERS";
         ioIsam table;

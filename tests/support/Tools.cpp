@@ -12,15 +12,19 @@
 
 extern char **environ;
 
+#include <cstdlib>
+
 namespace testsupport {
 
 namespace {
 
 // A scratch file for one captured output; removed on destruction.
 struct Capture {
-    std::string path = "/tmp/sorbane-run-XXXXXX";
+    std::string path;
     bool made = false;
     Capture() {
+        const char *base = std::getenv("TMPDIR");
+        path = std::string(base && *base ? base : "/tmp") + "/sorbane-run-XXXXXX";
         int fd = ::mkstemp(path.data());
         made = fd >= 0;
         if (made)
