@@ -385,13 +385,12 @@ void TListView::Paint(TCanvas &canvas) {
 
 void TListView::Describe(TControlDescription &out) const {
     TWinControl::Describe(out);
-    std::string columns;
-    for (const auto &c : columns_)
-        columns += (columns.empty() ? "" : "|") + c->Caption;
+    std::string columns, widths;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        columns += (i ? "|" : "") + columns_[i]->Caption;
+        widths += (i ? "," : "") + std::to_string(Effective(*columns_[i]));
+    }
     out.Add("columns", columns);
-    std::string widths;
-    for (const auto &c : columns_)
-        widths += (widths.empty() ? "" : ",") + std::to_string(Effective(*c));
     out.Add("widths", widths);
     // Each row: its cells separated by '|'; its images (row, then each sub-item) by ','.
     for (int i = 0; i < items_.Count(); ++i) {
