@@ -35,7 +35,7 @@ public:
         want.freq = rate;
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(channels);
-        want.samples = 1024;
+        want.samples = 512; // the sound is read only a frame ahead
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
     ~AudioOut() {
@@ -317,8 +317,8 @@ void TMediaPlayer::Tick() {
             Fail(MCIERR_INVALID_FILE, FileName + ": " + clip_->Error());
             if (OnError)
                 OnError(this);
-            if (mode_ != mpPlaying || !clip_)
-                return; // the handler stopped or closed the player
+            if (!platform::IsAlive(this) || mode_ != mpPlaying || !clip_)
+                return; // the handler stopped, closed or freed the player
         }
         if (!pending_ && t >= EndUs()) {
             EndPlay(true);
