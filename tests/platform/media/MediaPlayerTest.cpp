@@ -163,6 +163,27 @@ TEST(MediaPlayer, CommandsStepPauseAndSeek) {
     EXPECT_EQ(5, s.player->CurrentFrame());
 }
 
+TEST(MediaPlayer, BackCrossesKeyFrames) {
+    TempDir dir;
+    Driver d;
+    for (const char *codec : {"cinepak", "msvideo1", "mjpeg"}) {
+        SCOPED_TRACE(codec);
+        std::string clip = MakeClip(dir.file(std::string(codec) + ".avi"),
+                                    {"--codec", codec, "--fps", "10", "--frames", "30", "--colours", kColourList});
+        Stage s;
+        s.player->FileName = clip;
+        ASSERT_TRUE(s.player->Open());
+        for (int k = 0; k < 14; ++k)
+            s.player->Step();
+        for (int k = 14; k >= 9; --k) {
+            EXPECT_EQ(k, s.player->CurrentFrame());
+            EXPECT_TRUE(Near(kColours[k % 6], s.Centre(d))) << k;
+            s.player->Back();
+        }
+        s.form->Free();
+    }
+}
+
 TEST(MediaPlayer, TheBarRunsTheCommandsOfItsVisibleButtons) {
     TempDir dir;
     Driver d;
