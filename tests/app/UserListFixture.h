@@ -64,13 +64,14 @@ inline std::string ScoreFile(int n, int32_t steps1, int32_t steps2) {
     return bytes;
 }
 
-struct UserListTest : ::testing::Test {
-    platform::testing::Driver d;
+// The course folder and the program's shared objects the list reads; the forms are made by
+// CreateForms once the application that shows them exists.
+struct Course {
     testsupport::ContentFolder folder;
     std::unique_ptr<TMessages> common;
     TForm *main = nullptr;
 
-    void SetUp() override {
+    Course() {
         folder.Catalogue("MSG/FR/COMMON.MSG", kCommon);
         folder.Catalogue("MSG/FR/MSGBOX.MSG", "[0]\n&Oui\n[1]\n&Non\n[2]\nOK\n[3]\nAnnuler\n[4]\nIgnorer\n"
                                               "[5]\nRecommencer\n[6]\nAbandonner\n");
@@ -86,19 +87,8 @@ struct UserListTest : ::testing::Test {
         gGroupTable = new ioIsam();
         gUserTable = new ioIsam();
         gConfig.Store(CFG_CHECKID, "");
-        main = NewForm<TForm>(Application);
-        main->Name = "Main";
-        Application->CreateForm(WinBox);
-        Application->CreateForm(UsrList);
-        Application->CreateForm(EditView);
-        Application->CreateForm(Passwd);
     }
-    void TearDown() override {
-        platform::ResetApplication();
-        UsrList = nullptr;
-        EditView = nullptr;
-        Passwd = nullptr;
-        WinBox = nullptr;
+    ~Course() {
         delete gGroupTable;
         delete gUserTable;
         gGroupTable = gUserTable = nullptr;
@@ -107,12 +97,27 @@ struct UserListTest : ::testing::Test {
         gMessages = nullptr;
         gConfig.Store(CFG_CHECKID, "");
     }
+    void CreateForms() {
+        main = NewForm<TForm>(Application);
+        main->Name = "Main";
+        Application->CreateForm(WinBox);
+        Application->CreateForm(UsrList);
+        Application->CreateForm(EditView);
+        Application->CreateForm(Passwd);
+    }
+    // Frees the forms (the application goes too).
+    static void FreeForms() {
+        platform::ResetApplication();
+        UsrList = nullptr;
+        EditView = nullptr;
+        Passwd = nullptr;
+        WinBox = nullptr;
+    }
     static char *Copy(const char *text) {
         char *c = new char[std::strlen(text) + 1];
         std::strcpy(c, text);
         return c;
     }
-
     void Tables(const std::string &listing) {
         std::string at = folder.Path("DATA");
         (void)::mkdir(at.c_str(), 0777);
@@ -122,6 +127,14 @@ struct UserListTest : ::testing::Test {
     void File(const std::string &relative, const std::string &bytes) {
         ASSERT_TRUE(testsupport::WriteFileBytes(folder.Path(relative), bytes));
     }
+};
+
+struct UserListTest : ::testing::Test, Course {
+    platform::testing::Driver d;
+
+    void SetUp() override { CreateForms(); }
+    void TearDown() override { FreeForms(); }
+
     // Shows the list as the main window does.
     void ShowList() {
         UsrList->NotifyWindow = main->Handle();
