@@ -1,39 +1,31 @@
-// The program's entry: the application object, the forms in their order, the loop.
+// The program's entry: the display, then the forms in their order and the loop.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
-#include "app/forms/AVI.h"
-#include "app/forms/DiagHlp.h"
-#include "app/forms/Help02.h"
-#include "app/forms/Help04.h"
-#include "app/forms/ListUser.h"
-#include "app/forms/UserOpt.h"
-#include "app/forms/about.h"
-#include "app/forms/confirm.h"
-#include "app/forms/diagview.h"
-#include "app/forms/gamble.h"
-#include "app/forms/pass.h"
+#include "app/Program.h"
 #include "app/sorbane.h"
-#include "foundation/MsgBox.h"
+#include "platform/files/Path.h"
+#include "platform/forms/Forms.h"
 
-int main() {
+int main(int argc, char **argv) {
+    // The program's INI and catalogues are found from its path: a course folder can name
+    // the path the program stands for (as if it were installed there).
+    if (const char *path = std::getenv("SORBANE_PROGRAM_PATH"); path && *path)
+        platform::SetProgramPath(path);
+    SetCommandLine(std::vector<std::string>(argv, argv + argc));
     try {
         Application->Initialize();
-        Application->CreateForm(SorWin);
-        Application->CreateForm(Apropos);
-        Application->CreateForm(WinBox);
-        Application->CreateForm(UsrList);
-        Application->CreateForm(Gambit);
-        Application->CreateForm(Diag);
-        Application->CreateForm(EditView);
-        Application->CreateForm(HlpDiag);
-        Application->CreateForm(Hlp02);
-        Application->CreateForm(Hlp04);
-        Application->CreateForm(Passwd);
-        Application->CreateForm(AVIview);
-        Application->CreateForm(UserOption);
-        Application->Run();
     } catch (const std::exception &e) {
-        Application->ShowException(e);
+        std::fprintf(stderr,
+                     "sorbane: no display could be opened (%s).\n"
+                     "The program needs a display; without one, xvfb-run gives it a virtual one:\n"
+                     "  xvfb-run %s\n",
+                     e.what(), argv[0]);
+        return 1;
     }
-    return 0;
+    int status = WinMain();
+    platform::ShutdownApplication();
+    ExitMainUnit();
+    return status;
 }

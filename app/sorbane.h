@@ -74,6 +74,10 @@ public:
     void FormDestroy(TObject *Sender);
     void Dispatch(TMessage &message) override;
     bool SetupDisplayMode();
+    // One option of Flag= or of the command line, with its argument (null when none).
+    void ApplyOption(int letter, const char *argument);
+    void ShowSplash();
+    void BuildLanguageMenu();
 
     // Training start and levels.
     void CommencerClick(TObject *Sender);
@@ -190,6 +194,9 @@ std::string TableFolder(const isamCall *table);
 // The name under which the table server knows a file or table of the course folder: "?:\"
 // and its path relative to the course folder (the current folder), with '\' separators.
 std::string ServerName(const std::string &localPath);
+// The argument formats of the common catalogue: one per message 0 to 115, then a null.
+constexpr int kCommonArgFormatCount = 116;
+const char *const *CommonArgFormats();
 
 // The common catalogue: opens "MSG\<language>\COMMON.MSG" into gMessages; 0, or -1 when missing.
 int LoadCommonMessages();

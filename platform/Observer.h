@@ -55,6 +55,9 @@ public:
     virtual void Modal(const std::string &, int) {}
     // A request to the system outside the program ("restart", "display 1008x749x32 0" ...).
     virtual void System(const std::string &) {}
+    // Something the user sees: "caption SorWin: text", "title text", "status SorWin.StatusBar:
+    // text", "show WinSplash", "icon BMP\\X.ICO" ... (the driver's event log).
+    virtual void Event(const std::string &) {}
 };
 
 Observer *CurrentObserver();
@@ -80,6 +83,10 @@ inline void NoteMessage(const MessageRecord &r) {
 inline void NoteSystem(const std::string &what) {
     if (Observer *o = CurrentObserver())
         o->System(what);
+}
+inline void NoteEvent(const std::string &what) {
+    if (Observer *o = CurrentObserver())
+        o->Event(what);
 }
 inline void NoteModal(const std::string &form, int result) {
     if (Observer *o = CurrentObserver())

@@ -10,6 +10,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menus.h"
+#include "platform/graphics/Icon.h"
 
 TApplication *Application = new TApplication();
 TScreen *Screen = new TScreen();
@@ -210,12 +211,34 @@ void TApplication::Initialize() {
 
 HWND TApplication::Handle() const { return mainForm_ ? mainForm_->Handle() : nullptr; }
 
-void TApplication::Run() {
+bool TApplication::Start() {
     Initialize();
-    if (mainForm_ && ShowMainForm && !terminated_)
+    if (terminated_ || quitPosted_)
+        return false;
+    if (mainForm_ && ShowMainForm)
         mainForm_->Show();
+    return !terminated_ && !quitPosted_;
+}
+
+void TApplication::Run() {
+    Start();
     while (!terminated_)
         HandleMessage();
+}
+
+bool TApplication::SetIconFile(std::string_view path) {
+    platform::IconImage icon;
+    std::string error;
+    if (!platform::LoadIconFile(path, icon, error))
+        return false;
+    platform::CurrentBackend().SetIcon(icon.width, icon.height, icon.pixels.data());
+    platform::NoteEvent("icon " + std::string(path));
+    return true;
+}
+
+void TApplication::SetTitle(const std::string &title) {
+    Title = title;
+    platform::NoteEvent("title " + title);
 }
 
 void TApplication::Terminate() { quitPosted_ = true; }

@@ -82,6 +82,8 @@ public:
         bool visible = true;
     };
     virtual std::vector<ForeignWindow> *ForeignWindows() { return nullptr; }
+    // The application's icon for every window (pixels $AARRGGBB, rows from the top).
+    virtual void SetIcon(int /*width*/, int /*height*/, const uint32_t * /*pixels*/) {}
 };
 
 // The backend in use (made by TApplication::Initialize on first need).

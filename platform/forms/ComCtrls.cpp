@@ -1,5 +1,6 @@
 #include "platform/forms/ComCtrls.h"
 
+#include "platform/Observer.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Theme.h"
 
@@ -26,10 +27,18 @@ void TStatusBar::ClearPanels() {
     Invalidate();
 }
 
+// The test driver's event log hears of every text the bar is given.
+void TStatusBar::NoteText(const std::string &which, std::string_view text) const {
+    TCustomForm *form = ParentForm();
+    platform::NoteEvent("status " + (form ? form->Name + "." : std::string()) + Name + which + ": " +
+                        std::string(text));
+}
+
 void TStatusBar::SetPanelText(int index, std::string_view text) {
     if (index < 0 || index >= PanelCount())
         return;
     panels_[index].Text = text;
+    NoteText("[" + std::to_string(index) + "]", text);
     Invalidate();
 }
 
@@ -40,6 +49,7 @@ void TStatusBar::SetSimplePanel(bool v) {
 
 void TStatusBar::SetSimpleText(std::string_view text) {
     simpleText_ = text;
+    NoteText("", text);
     Invalidate();
 }
 

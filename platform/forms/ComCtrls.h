@@ -36,6 +36,7 @@ public:
     void Describe(TControlDescription &out) const override;
 
 private:
+    void NoteText(const std::string &which, std::string_view text) const;
     std::vector<TStatusPanel> panels_;
     bool simplePanel_ = false;
     std::string simpleText_;

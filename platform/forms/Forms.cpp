@@ -242,6 +242,7 @@ void TCustomForm::VisibleChanged() {
             platform::CurrentBackend().ShowForm(*this);
         if (Application)
             Application->FormShown(this);
+        platform::NoteEvent("show " + Name);
     } else {
         if (OnHide)
             OnHide(this);
@@ -267,6 +268,7 @@ void TCustomForm::BoundsChanged() {
 }
 
 void TCustomForm::TextChanged() {
+    platform::NoteEvent("caption " + Name + ": " + Caption());
     if (Visible() && platform::HasBackend())
         platform::CurrentBackend().FormTitleChanged(*this);
 }

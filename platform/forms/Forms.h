@@ -246,6 +246,9 @@ public:
     }
     // Shows the main form and runs the loop until Terminate.
     void Run();
+    // Run without its loop: shows the main form unless Terminate was asked already (a
+    // creation handler that ends the program); false when the program is ending.
+    bool Start();
     void Terminate();
     bool Terminated() const { return terminated_; }
     // Handles every waiting message without waiting.
@@ -256,6 +259,11 @@ public:
     TCustomForm *MainForm() const { return mainForm_; }
     void SetMainForm(TCustomForm *form) { mainForm_ = form; }
     std::string Title = "Sorbane";
+    // Sets the title (the test driver's event log hears of it).
+    void SetTitle(const std::string &title);
+    // Makes the picture of an .ICO file the icon of the program's windows; false (nothing
+    // changed) when the file cannot be read.
+    bool SetIconFile(std::string_view path);
     bool ShowMainForm = true;
     HWND Handle() const;
 

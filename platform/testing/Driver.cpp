@@ -526,7 +526,42 @@ TCursor Driver::Cursor() const { return Application->CurrentCursor(); }
 
 std::string Driver::HintText() const { return Application->ActiveHint(); }
 
+void Driver::Box(const BoxRecord &r) {
+    boxes_.push_back(r);
+    std::string line = "box " + r.kind;
+    if (r.icon)
+        line += " icon " + std::to_string(r.icon);
+    line += " \"" + r.caption + "\" \"" + r.text + "\" -> " + std::to_string(r.result);
+    events_.push_back(line);
+}
+
+void Driver::Sound(const SoundRecord &r) {
+    sounds_.push_back(r);
+    static const char *const kActions[] = {"play", "stop", "refused", "failed"};
+    std::string line = std::string("sound ") + kActions[r.action];
+    if (r.action != SoundRecord::Stop)
+        line += " " + r.name;
+    events_.push_back(line);
+}
+
+void Driver::Launch(const LaunchRecord &r) {
+    launches_.push_back(r);
+    std::string line = "launch";
+    for (const std::string &a : r.argv)
+        line += " " + a;
+    events_.push_back(line);
+}
+
+std::vector<std::string> Driver::EventsOf(std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (const std::string &e : events_)
+        if (e.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(e);
+    return out;
+}
+
 void Driver::ClearLogs() {
+    events_.clear();
     boxes_.clear();
     sounds_.clear();
     launches_.clear();

@@ -109,14 +109,27 @@ public:
     const std::vector<std::string> &SystemRequests() const { return system_; }
     // Things a test should hear of: modal forms that no answer was queued for, stalls.
     const std::vector<std::string> &Problems() const { return problems_; }
+    // The UI event log: what a user saw and heard, in order, one line each:
+    //   box KIND [icon N] "caption" "text" -> RESULT     (every box, the system's included)
+    //   caption FORM: text        title text              show FORM
+    //   status FORM.BAR: text     status FORM.BAR[i]: text
+    //   sound play NAME | sound stop | sound refused NAME | sound failed NAME
+    //   launch ARG ...            display WxHxB FLAGS     restart       icon PATH
+    const std::vector<std::string> &Events() const { return events_; }
+    // The events that start with a prefix ("box", "caption SorWin", "status").
+    std::vector<std::string> EventsOf(std::string_view prefix) const;
     void ClearLogs();
 
-    void Box(const BoxRecord &r) override { boxes_.push_back(r); }
-    void Sound(const SoundRecord &r) override { sounds_.push_back(r); }
-    void Launch(const LaunchRecord &r) override { launches_.push_back(r); }
+    void Box(const BoxRecord &r) override;
+    void Sound(const SoundRecord &r) override;
+    void Launch(const LaunchRecord &r) override;
     void Message(const MessageRecord &r) override { messages_.push_back(r); }
     void Modal(const std::string &form, int result) override { modals_.emplace_back(form, result); }
-    void System(const std::string &what) override { system_.push_back(what); }
+    void System(const std::string &what) override {
+        system_.push_back(what);
+        events_.push_back(what);
+    }
+    void Event(const std::string &what) override { events_.push_back(what); }
 
 private:
     struct AnswerEntry {
@@ -140,6 +153,7 @@ private:
     std::vector<std::pair<std::string, int>> modals_;
     std::vector<std::string> system_;
     std::vector<std::string> problems_;
+    std::vector<std::string> events_;
     int stalls_ = 0;
     TCustomForm *enterPressed_ = nullptr;
 };

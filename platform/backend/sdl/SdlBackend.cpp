@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/X11Windows.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/graphics/Cp1252.h"
@@ -139,6 +140,8 @@ SdlBackend::~SdlBackend() {
     for (auto &[form, window] : windows_)
         SDL_DestroyWindow(window);
     windows_.clear();
+    if (icon_)
+        SDL_FreeSurface(icon_);
     for (auto &[id, cursor] : cursors_)
         SDL_FreeCursor(cursor);
     if (custom_)
@@ -181,6 +184,19 @@ void SdlBackend::Place(TCustomForm &form, SDL_Window *window) {
         SDL_SetWindowPosition(window, at.X, at.Y);
 }
 
+void SdlBackend::SetIcon(int width, int height, const uint32_t *pixels) {
+    if (icon_)
+        SDL_FreeSurface(icon_);
+    icon_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon_)
+        return;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t *>(icon_->pixels) + static_cast<size_t>(y) * icon_->pitch,
+                    pixels + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+    for (auto &[form, window] : windows_)
+        SDL_SetWindowIcon(window, icon_);
+}
+
 void SdlBackend::ShowForm(TCustomForm &form) {
     SDL_Window *window = WindowOf(form);
     if (!window) {
@@ -202,6 +218,8 @@ void SdlBackend::ShowForm(TCustomForm &form) {
         if (!window)
             throw std::runtime_error(std::string("A window cannot be made: ") + SDL_GetError());
         windows_[&form] = window;
+        if (icon_)
+            SDL_SetWindowIcon(window, icon_);
     } else {
         Place(form, window);
         SDL_SetWindowTitle(window, Cp1252ToUtf8(form.Caption()).c_str());

@@ -32,6 +32,7 @@ public:
     int32_t ChangeDisplayMode(int width, int height, int bitsPerPixel, uint32_t flags) override;
     // The other programs' windows on the X display, read anew at each call.
     std::vector<ForeignWindow> *ForeignWindows() override;
+    void SetIcon(int width, int height, const uint32_t *pixels) override;
 
     // The SDL window of a form (null when it has none).
     SDL_Window *WindowOf(const TCustomForm &form) const;
@@ -47,6 +48,7 @@ private:
     SDL_Cursor *custom_ = nullptr;
     int cursorCount_ = 0;
     std::vector<ForeignWindow> foreign_;
+    SDL_Surface *icon_ = nullptr;
     bool fullScreen_ = false;
     SDL_DisplayMode fullScreenMode_{};
     void ApplyFullScreen(TCustomForm &form, SDL_Window *window);
