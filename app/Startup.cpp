@@ -229,16 +229,13 @@ void TSorWin::FormCreate(TObject *) {
     TaskbarWindow = Screen->Height() == 600 ? FindWindowA("Shell_TrayWnd", nullptr) : nullptr;
 
     if (!(gProgramFlags & FLAG_NO_SPLASH))
-        ShowSplash();
+        ::ShowSplash(Application->Title, Common(3), "BMP\\" + Common(2) + ".BMP");
 
     Messages->SetVisible(gProgramFlags & FLAG_DEBUG);
     Option->SetVisible(gProgramFlags & (FLAG_DEBUG | FLAG_OPTION_MENU));
     Language->SetVisible(gProgramFlags & FLAG_LANGUAGE_MENU);
     BuildLanguageMenu();
-    auto menuBitmap = [this](TMenuItem *item, uint32_t n) {
-        if (TBitmap *b = ResourceBitmap(Common(n).c_str()))
-            item->SetBitmap(b);
-    };
+    auto menuBitmap = [this](TMenuItem *item, uint32_t n) { SetResourceBitmap(item, Common(n)); };
     menuBitmap(Reset, 109);
     menuBitmap(Topics, 107);
     menuBitmap(AboutMe, 108);
@@ -267,21 +264,11 @@ void TSorWin::FormCreate(TObject *) {
     Application->Tag = 1;
 }
 
-// The splash window: the picture of COMMON message 2, the title and COMMON message 3.
-void TSorWin::ShowSplash() {
-    auto *splash = new TWinSplash(Application);
-    splash->DoCreate();
-    WinSplash = splash;
-    const std::string picture = "BMP\\" + Common(2) + ".BMP";
-    if (auto *image = dynamic_cast<TImage *>(splash->FindComponent("Image1")))
-        if (platform::FileExists(picture))
-            image->Picture()->LoadFromFile(picture);
-    if (auto *label = dynamic_cast<TLabel *>(splash->FindComponent("Label1")))
-        label->SetCaption(Application->Title);
-    if (auto *label = dynamic_cast<TLabel *>(splash->FindComponent("Label2")))
-        label->SetCaption(Common(3));
-    splash->Show();
-    splash->Repaint();
+// A menu item's bitmap := the program's resource bitmap of that name (none: left empty).
+void TSorWin::SetResourceBitmap(TMenuItem *item, const std::string &name) {
+    std::unique_ptr<TBitmap> bitmap(ResourceBitmap(name.c_str()));
+    if (bitmap && !bitmap->Empty())
+        item->SetBitmap(bitmap.get());
 }
 
 // One item per language folder of MSG that holds a common catalogue; its caption is that
@@ -312,8 +299,7 @@ void TSorWin::BuildLanguageMenu() {
         size_t open = caption.find('('), close = caption.find(')', open == std::string::npos ? 0 : open);
         if (open != std::string::npos && close != std::string::npos)
             item->Name = caption.substr(open + 1, close - open - 1);
-        if (TBitmap *b = ResourceBitmap(item->Name.c_str()))
-            item->SetBitmap(b);
+        SetResourceBitmap(item, item->Name);
         Language->Add(item);
     }
 }

@@ -76,8 +76,8 @@ public:
     bool SetupDisplayMode();
     // One option of Flag= or of the command line, with its argument (null when none).
     void ApplyOption(int letter, const char *argument);
-    void ShowSplash();
     void BuildLanguageMenu();
+    void SetResourceBitmap(TMenuItem *item, const std::string &name);
 
     // Training start and levels.
     void CommencerClick(TObject *Sender);

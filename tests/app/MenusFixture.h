@@ -67,6 +67,8 @@ struct CourseFixture : ::testing::Test {
         ASSERT_GE(gUserTable->Open("DATA\\SORB\\FR\\USERS", 2), 0);
         Application->Title = "Sorbane fr";
         SorWin = new TSorWin(Application);
+        // Without its start-up the window does not own the shared objects: no destroy handler.
+        SorWin->OnDestroy = nullptr;
         Application->CreateForm(WinBox);
         Application->CreateForm(Apropos);
         Application->CreateForm(UserOption);
