@@ -98,6 +98,8 @@ void Fail(IsamFile *f, int error, int detail) {
 }
 
 void Corrupt(IsamFile *f, const char *unit, int line) {
+    if (f && f->unlocked)
+        throw ReadRaced{};
     Report("fatal isam error %s(%d)", unit, line);
     Fail(f, EBADFILE, 0);
 }

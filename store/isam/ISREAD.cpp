@@ -1,6 +1,7 @@
 // Walking the B-trees, positioning in an index or in record-number order, and the read calls.
 #include "store/isam/ISENTRY.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace isam {
@@ -292,9 +293,9 @@ IndexCursor *CurrentCursor(IsamFile *f) {
     return f->currentIndex < f->indexCount ? f->indexes[f->currentIndex].get() : nullptr;
 }
 
-void ReadBody(IsamFile *f, char *record, int mode) {
-    TakeAccessLock(f, false);
-    Refresh(f);
+// The steps of isread between taking the access lock and releasing it. The record goes to
+// `out` (when not null) and to the record buffer.
+void ReadSteps(IsamFile *f, char *record, char *out, int mode) {
     int lockBits = mode & 0xFF00;
     const int rmode = mode & 0xFF;
     if (mode < 0 || rmode > ISGTEQ)
@@ -353,9 +354,9 @@ void ReadBody(IsamFile *f, char *record, int mode) {
     f->state &= ~(kBeforeCurrent | kAfterCurrent | kNoCurrent);
     if (!f->hasData()) {
         if (f->indexCount > 0)
-            ScatterKey(*f->indexes[0], reinterpret_cast<uint8_t *>(record), nullptr);
+            ScatterKey(*f->indexes[0], reinterpret_cast<uint8_t *>(out), nullptr);
     } else if (c) {
-        ReadSlot(f, reinterpret_cast<uint8_t *>(record), f->recnum);
+        ReadSlot(f, reinterpret_cast<uint8_t *>(out), f->recnum);
         // Below the root every node's level is checked against its parent's; a root that says
         // it is a leaf is one only when its entries lead to live records of their keys.
         if (c->path.size() == 1) {
@@ -367,14 +368,102 @@ void ReadBody(IsamFile *f, char *record, int mode) {
         }
         if (rmode <= ISPREV)
             ReadAhead(f, *c, rmode == ISFIRST || rmode == ISNEXT);
-    } else {
-        std::memcpy(record, f->recordBuffer.data(), f->recordLength);
+    } else if (out) {
+        std::memcpy(out, f->recordBuffer.data(), f->recordLength);
     }
     if (f->mode & ISMASKED)
         f->mask = SlotMask(f);
     if (lockFailed)
         Fail(f, ELOCKED, 0);
     TrimNodeCache(f);
+}
+
+bool gUnlockedReads = true;
+uint64_t gUnlockedServed = 0, gUnlockedAgain = 0;
+void (*gUnlockedPause)() = nullptr;
+
+// The dictionary's change counter and its flags word, as the mapping of node 1 shows them now
+// (read byte by byte: a read torn by a write under way shows a counter that is not the one
+// the caches were built at, never the same one).
+bool SetUnchanged(IsamFile *f) {
+    const uint8_t *d = Mapped(f, kIndexFile, 0, static_cast<size_t>(f->nodeSize));
+    if (!d)
+        return false;
+    uint32_t counter = 0;
+    for (int i = 0; i < 4; ++i)
+        counter = (counter << 8) | __atomic_load_n(d + kDictCounter + i, __ATOMIC_RELAXED);
+    const uint8_t flagsHigh = __atomic_load_n(d + f->nodeSize - 6, __ATOMIC_RELAXED);
+    return counter == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
+}
+
+// A read served from the caches without the access lock, seqlock-style: it counts when the set
+// showed the change counter the caches were built at, with no change under way, both before
+// and after it. False, with the open as it was, when the read is to be made under the lock.
+bool UnlockedRead(IsamFile *f, char *record, int mode) {
+    if (!gUnlockedReads || f->exclusive() || f->readOnly() || f->lockMode() != ISMANULOCK ||
+        (mode & 0xFF00) || !f->hasData() || !f->dictRead || f->fd(kLockFile) < 0 ||
+        (f->lockBits & (kSharedAccess | kExclAccess)) || !f->pending.empty())
+        return false;
+    if (!SetUnchanged(f))
+        return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (gUnlockedPause)
+        gUnlockedPause();
+    // What the read may change, to put back when it does not count.
+    IndexCursor *c = CurrentCursor(f);
+    const int16_t state = f->state;
+    const int32_t recnum = f->recnum, number = f->currentNumber;
+    const int32_t currentRecord = c ? c->currentRecord : 0;
+    const uint32_t currentDup = c ? c->currentDup : 0;
+    const int compareLength = c ? c->compareLength : 0;
+    uint8_t currentKey[ISAM_MAXKEYLEN];
+    if (c) {
+        f->savedPath.assign(c->path.begin(), c->path.end());
+        std::memcpy(currentKey, c->currentKey, sizeof currentKey);
+    }
+    bool failed = false, raced = false;
+    f->unlocked = true;
+    try {
+        ReadSteps(f, record, nullptr, mode);
+    } catch (const CallFailed &) {
+        failed = true;
+    } catch (const ReadRaced &) {
+        raced = true;
+    }
+    f->unlocked = false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!raced && SetUnchanged(f)) {
+        ++gUnlockedServed;
+        if (failed)
+            throw CallFailed{}; // an answer like any other (no record, end of file)
+        std::memcpy(record, f->recordBuffer.data(), f->recordLength);
+        return true;
+    }
+    // Another process changed the set meanwhile: the locked path reads afresh.
+    ++gUnlockedAgain;
+    f->state = state;
+    f->recnum = recnum;
+    f->currentNumber = number;
+    f->bufferSlot = 0;
+    if (c) {
+        c->path.assign(f->savedPath.begin(), f->savedPath.end());
+        std::memcpy(c->currentKey, currentKey, sizeof currentKey);
+        c->currentRecord = currentRecord;
+        c->currentDup = currentDup;
+        c->compareLength = compareLength;
+    }
+    f->opKind = kOpRead;
+    f->errnum = 0;
+    f->errio = 0;
+    return false;
+}
+
+void ReadBody(IsamFile *f, char *record, int mode) {
+    if (UnlockedRead(f, record, mode))
+        return;
+    TakeAccessLock(f, false);
+    Refresh(f);
+    ReadSteps(f, record, record, mode);
     ReleaseAccessLock(f);
 }
 
@@ -562,6 +651,14 @@ bool FindRecordInIndex(IsamFile *f, int32_t n) {
 
 int ReadCall(int fileNumber, char *record, int mode) {
     return RunCall(fileNumber, kOpRead, [&](IsamFile *f) { ReadBody(f, record, mode); });
+}
+
+void SetUnlockedReads(bool on) { gUnlockedReads = on; }
+void SetUnlockedReadPause(void (*pause)()) { gUnlockedPause = pause; }
+
+void UnlockedReadCounts(uint64_t *served, uint64_t *again) {
+    *served = gUnlockedServed;
+    *again = gUnlockedAgain;
 }
 
 } // namespace isam

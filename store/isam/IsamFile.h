@@ -64,6 +64,9 @@ enum { kFlagMasks = 0x01, kFlagNoReuse = 0x02, kFlagVarLen = 0x04, kFlagUnderWay
 
 // Thrown by the error exit; caught by the call wrapper.
 struct CallFailed {};
+// Thrown in place of the damage report while a read runs without the access lock: what it
+// met may be a change under way, and the read runs again under the lock.
+struct ReadRaced {};
 
 // A B-tree node decoded into its entries.
 struct Entries {
@@ -186,6 +189,8 @@ struct IsamFile {
     int32_t currentNumber = 0; // current record of record-number order
     std::shared_ptr<SharedFiles> files;
     bool dictRead = false;
+    bool unlocked = false; // a read runs without the access lock (ReadRaced in place of 105)
+    std::vector<PathStep> savedPath; // the cursor's path before such a read
     std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
     size_t nodeCount = 0;                           // nodes it holds
     size_t clockHand = 0;                           // where trimming looks next
@@ -378,6 +383,14 @@ inline const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n)
 }
 
 // ---- tree walking and reading (ISREAD) ----
+// Shared reads served from the caches without a system call while no other process changes
+// the set (on by default; a process may switch them off).
+void SetUnlockedReads(bool on);
+// Reads this process served without the lock, and those it ran again under the lock.
+void UnlockedReadCounts(uint64_t *served, uint64_t *again);
+// For tests: a function each such read calls once it has found the set unchanged, before it
+// reads (null: none), so that other processes' changes can fall inside the read.
+void SetUnlockedReadPause(void (*pause)());
 bool TreeFirst(IsamFile *f, IndexCursor &c);
 bool TreeLast(IsamFile *f, IndexCursor &c);
 bool TreeNext(IsamFile *f, IndexCursor &c);

@@ -1,0 +1,211 @@
+// Shared reads served without the access lock, beside a writer in another process: every
+// record a call returns was current at some instant of the call.
+#include "tests/store/IsamTest.h"
+
+#include "store/isam/ISCHECK.h"
+#include "store/isam/IsamFile.h"
+
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <sys/mman.h>
+
+using namespace isamtest;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kLength = 32; // key 8 digits, sequence number 4 bytes, 20 bytes made from both
+constexpr int kChecked = 300; // keys 0, 10, 20, ...; fillers 5, 15, ... between them
+
+// What the writer tells the readers, in memory shared by the processes.
+struct Board {
+    std::atomic<uint32_t> started;          // sequence number of the write under way or done last
+    std::atomic<uint32_t> latest[kChecked]; // of the last write of each checked key that ended
+    std::atomic<uint32_t> gone[kChecked];   // odd while the key is deleted, to come back
+    std::atomic<uint64_t> digest[2];        // the readers' final scans
+};
+
+std::string Rec(int key, uint32_t seq) {
+    char b[16];
+    snprintf(b, sizeof b, "%08d", key);
+    std::string r(b, 8);
+    r.resize(kLength);
+    PutBE(r, 8, 4, seq);
+    for (int i = 12; i < kLength; ++i)
+        r[i] = static_cast<char>((seq * 31 + static_cast<uint32_t>(key) + static_cast<uint32_t>(i)) & 0xFF);
+    return r;
+}
+
+// Whether the record is one the writer wrote whole: its bytes follow from its key and number.
+bool Whole(const std::string &r, int *key, uint32_t *seq) {
+    *key = atoi(r.substr(0, 8).c_str());
+    *seq = BE(r, 8, 4);
+    return r == Rec(*key, *seq);
+}
+
+struct SharedReads : ::testing::Test {
+    TempDir dir;
+    std::string base = dir.file("set");
+    Board *board = nullptr;
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN); // a reader that failed early has closed its pipe
+        void *p = mmap(nullptr, sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(p, MAP_FAILED);
+        board = new (p) Board{};
+        KeyDescription primary = Key(0, {{0, 8, CHARTYPE}});
+        int fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
+        ASSERT_GE(fd, 0);
+        for (int k = 0; k < kChecked; ++k)
+            ASSERT_EQ(iswrite(fd, Rec(k * 10, 0).data()), 0);
+        isclose(fd);
+        iscleanup();
+    }
+    void TearDown() override {
+        iscleanup();
+        munmap(board, sizeof(Board));
+    }
+
+    // Rewrites checked records and adds and removes fillers between them until told to stop.
+    int Write(Child &c) {
+        int fd = isopen(base.c_str(), ISINOUT);
+        if (fd < 0)
+            return 2;
+        std::mt19937 rng(5);
+        std::set<int> fillers;
+        c.Say();
+        for (uint32_t seq = 1; !c.Told(); ++seq) {
+            const int k = static_cast<int>(rng() % kChecked);
+            board->started.store(seq, std::memory_order_release);
+            if (rng() % 2) { // in place
+                if (isrewrite(fd, Rec(k * 10, seq).data()) != 0)
+                    return 3;
+            } else { // into another slot, perhaps one a filler had
+                board->gone[k].fetch_add(1, std::memory_order_acq_rel);
+                if (isdelete(fd, Rec(k * 10, 0).data()) != 0 || iswrite(fd, Rec(k * 10, seq).data()) != 0)
+                    return 3;
+                board->gone[k].fetch_add(1, std::memory_order_acq_rel);
+            }
+            board->latest[k].store(seq, std::memory_order_release);
+            const int filler = static_cast<int>(rng() % kChecked) * 10 + 5;
+            const bool there = fillers.count(filler) != 0;
+            if ((there ? isdelete(fd, Rec(filler, 0).data()) : iswrite(fd, Rec(filler, 0).data())) != 0)
+                return 4;
+            if (there)
+                fillers.erase(filler);
+            else
+                fillers.insert(filler);
+        }
+        isclose(fd);
+        return 0;
+    }
+
+    // Point reads and whole scans while the writer writes; then, once it has stopped, one scan
+    // whose digest goes on the board. 0 when every record was whole and current.
+    int Read(Child &c, int which, bool unlocked) {
+        isam::SetUnlockedReads(unlocked);
+        // Every few reads wait a little after their first look, so that writes fall inside them.
+        isam::SetUnlockedReadPause([] {
+            static unsigned calls = 0;
+            if (++calls % 8 == 0)
+                usleep(50);
+        });
+        int fd = isopen(base.c_str(), ISINOUT);
+        if (fd < 0)
+            return 2;
+        std::mt19937 rng(17 + which);
+        std::string rec(kLength, '\0');
+        uint32_t before[kChecked];
+        // The record of one call: whole, not older than the last write that ended before the
+        // call, not newer than the last write begun before its end.
+        auto current = [&](const std::string &r, bool checkedOnly) {
+            int key;
+            uint32_t seq;
+            if (!Whole(r, &key, &seq))
+                return false;
+            if (key % 10 != 0)
+                return !checkedOnly;
+            const uint32_t after = board->started.load(std::memory_order_acquire);
+            return seq >= before[key / 10] && seq <= after;
+        };
+        auto note = [&] {
+            for (int k = 0; k < kChecked; ++k)
+                before[k] = board->latest[k].load(std::memory_order_acquire);
+        };
+        for (int round = 0; round < 5000; ++round) {
+            const int k = static_cast<int>(rng() % kChecked);
+            rec = Rec(k * 10, 0);
+            note();
+            const uint32_t goneBefore = board->gone[k].load(std::memory_order_acquire);
+            if (isread(fd, rec.data(), ISEQUAL) != 0) {
+                // Missing only while the writer moved it at some instant of the call.
+                if (iserrno != ENOREC ||
+                    (goneBefore % 2 == 0 && board->gone[k].load(std::memory_order_acquire) == goneBefore))
+                    return 10;
+            } else if (!current(rec, true) || atoi(rec.substr(0, 8).c_str()) != k * 10) {
+                return 11;
+            }
+            if (round % 250 != 0)
+                continue;
+            // A whole scan: keys in order, each record current.
+            int previous = -1;
+            note();
+            for (int mode = ISFIRST; isread(fd, rec.data(), mode) == 0; mode = ISNEXT) {
+                const int key = atoi(rec.substr(0, 8).c_str());
+                if (key <= previous || !current(rec, false))
+                    return 12;
+                previous = key;
+                note();
+            }
+            if (iserrno != EENDFILE)
+                return 13;
+        }
+        uint64_t served = 0, again = 0;
+        isam::UnlockedReadCounts(&served, &again);
+        if ((served > 0) != unlocked)
+            return 14;
+        c.Say();
+        c.Await(); // the writer has stopped
+        uint64_t digest = 1469598103934665603ull;
+        for (int mode = ISFIRST; isread(fd, rec.data(), mode) == 0; mode = ISNEXT)
+            for (char ch : rec)
+                digest = (digest ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
+        board->digest[which].store(digest);
+        isclose(fd);
+        return 0;
+    }
+};
+
+TEST_F(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
+    Child writer([&](Child &c) {
+        c.Await();
+        return Write(c);
+    });
+    Child unlocked([&](Child &c) {
+        c.Await();
+        return Read(c, 0, true);
+    });
+    Child locked([&](Child &c) {
+        c.Await();
+        return Read(c, 1, false);
+    });
+    writer.Go();
+    ASSERT_EQ(writer.Hear(), 'r');
+    unlocked.Go();
+    locked.Go();
+    const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
+    writer.Go();
+    EXPECT_EQ(writer.Wait(), 0);
+    unlocked.Go();
+    locked.Go();
+    EXPECT_EQ(unlocked.Wait(), 0);
+    EXPECT_EQ(locked.Wait(), 0);
+    ASSERT_TRUE(readersDone);
+    EXPECT_EQ(board->digest[0].load(), board->digest[1].load());
+    std::string report;
+    EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
+}
+
+} // namespace
