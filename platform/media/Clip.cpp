@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -51,9 +52,19 @@ struct Clip::State {
     std::vector<int16_t> samples;
     std::vector<int16_t> heard; // sound read and not yet taken
     bool flushed = false;       // the end of the file was handed to the decoders
+    bool fileEnded = false;     // nothing more can be read
+    std::deque<AVPacket *> ahead; // video packets read while reading the sound ahead
+    int64_t audioUs = 0;        // the time of the sound read last
+
+    void DropAhead() {
+        for (AVPacket *p : ahead)
+            av_packet_free(&p);
+        ahead.clear();
+    }
     int64_t lastPts = AV_NOPTS_VALUE;
 
     ~State() {
+        DropAhead();
         sws_freeContext(sws);
         swr_free(&swr);
         av_frame_free(&frame);
@@ -316,25 +327,66 @@ bool Clip::ReadFrame() {
             atEnd_ = true; // a decoder that neither gives frames nor ends
             return false;
         }
-        rc = av_read_frame(s.fmt, s.packet);
-        if (rc < 0) {
-            // The end of the file, or a read that fails there: the decoders give what they hold.
+        AVPacket *packet = nullptr;
+        if (!s.ahead.empty()) {
+            packet = s.ahead.front();
+            s.ahead.pop_front();
+        } else if (ReadPacket()) {
+            if (s.packet->stream_index != s.videoStream) {
+                av_packet_unref(s.packet);
+                continue;
+            }
+            packet = s.packet;
+        } else {
+            // The end of the file, or a read that fails there: the decoder gives what it holds.
             avcodec_send_packet(s.video, nullptr);
             s.flushed = true;
             continue;
         }
-        if (s.packet->stream_index == s.videoStream) {
-            rc = avcodec_send_packet(s.video, s.packet);
-            av_packet_unref(s.packet);
-            if (rc < 0 && rc != AVERROR(EAGAIN)) {
-                error_ = "frame " + std::to_string(frameIndex_ + 1) + " cannot be decoded (" + AvText(rc) + ")";
-                atEnd_ = true;
-                return false;
-            }
-        } else {
-            if (s.packet->stream_index == s.audioStream)
-                DecodeAudio();
-            av_packet_unref(s.packet);
+        rc = avcodec_send_packet(s.video, packet);
+        if (packet == s.packet)
+            av_packet_unref(packet);
+        else
+            av_packet_free(&packet);
+        if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            error_ = "frame " + std::to_string(frameIndex_ + 1) + " cannot be decoded (" + AvText(rc) + ")";
+            atEnd_ = true;
+            return false;
+        }
+    }
+}
+
+// Reads the next packet into s.packet, decoding it at once when it is sound; false at the end.
+bool Clip::ReadPacket() {
+    State &s = *s_;
+    if (s.fileEnded)
+        return false;
+    if (av_read_frame(s.fmt, s.packet) < 0) {
+        s.fileEnded = true;
+        return false;
+    }
+    if (s.packet->stream_index == s.audioStream) {
+        AVStream *as = s.fmt->streams[s.audioStream];
+        if (s.packet->pts != AV_NOPTS_VALUE)
+            s.audioUs = av_rescale_q(s.packet->pts + s.packet->duration, as->time_base, AVRational{1, 1000000});
+        DecodeAudio();
+    }
+    return true;
+}
+
+void Clip::ReadSoundAhead(int64_t untilUs) {
+    State &s = *s_;
+    if (s.audioStream < 0)
+        return;
+    while (s.audioUs < untilUs && s.ahead.size() < 256 && ReadPacket()) {
+        AVPacket *copy = s.packet->stream_index == s.videoStream ? av_packet_clone(s.packet) : nullptr;
+        if (copy)
+            s.ahead.push_back(copy);
+        const bool lost = s.packet->stream_index == s.videoStream && !copy;
+        av_packet_unref(s.packet);
+        if (lost) {
+            error_ = "out of memory";
+            break;
         }
     }
 }
@@ -379,6 +431,9 @@ bool Clip::Seek(int k) {
     if (s.audio)
         avcodec_flush_buffers(s.audio);
     s.flushed = false;
+    s.fileEnded = false;
+    s.DropAhead();
+    s.audioUs = 0;
     s.lastPts = AV_NOPTS_VALUE;
     atEnd_ = false;
     frameIndex_ = -1;

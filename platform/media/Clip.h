@@ -52,12 +52,16 @@ public:
     // The sound read along with the frames since the last call (interleaved 16-bit samples,
     // at most the last ten seconds); a seek drops what was read before it.
     void TakeAudio(std::vector<int16_t> &out);
+    // Reads the sound on to the clip's time `untilUs`, keeping the frames read meanwhile for
+    // Next (so that a player's sound can run ahead of its pictures).
+    void ReadSoundAhead(int64_t untilUs);
 
 private:
     struct State;
     Clip();
     bool Start(std::string &error);
     bool ReadFrame();
+    bool ReadPacket();
     void DecodeAudio();
     std::unique_ptr<State> s_;
     ClipInfo info_;

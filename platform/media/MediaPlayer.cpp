@@ -241,6 +241,9 @@ void TMediaPlayer::PlaceSurface() {
 void TMediaPlayer::FeedAudio() {
     if (!clip_)
         return;
+    // The sound runs a little ahead of the pictures, so that the device never waits for it.
+    if (audio_ && mode_ == mpPlaying)
+        clip_->ReadSoundAhead(NowUs() - baseUs_ + 250000);
     std::vector<int16_t> samples;
     clip_->TakeAudio(samples);
     if (audio_ && mode_ == mpPlaying)

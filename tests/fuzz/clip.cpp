@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<int16_t> sound;
     for (int k = 0; k < 8; ++k) {
         clip->ToBitmap(picture);
+        clip->ReadSoundAhead(clip->FrameUs() + 250000);
         clip->TakeAudio(sound);
         if (picture.Width() != clip->Info().width || picture.Height() != clip->Info().height)
             __builtin_trap();

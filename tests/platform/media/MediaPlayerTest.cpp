@@ -246,7 +246,13 @@ TEST(MediaPlayer, SoundGoesOutUnlessMuted) {
         s.player->FileName = clip;
         ASSERT_TRUE(s.player->Open());
         s.player->Play();
-        d.Advance(1200);
+        d.Advance(100);
+        // The sound is handed out a quarter of a second ahead of the pictures.
+        if (!muted) {
+            EXPECT_GE(s.player->AudioMs(), 340);
+            EXPECT_LE(s.player->AudioMs(), 450);
+        }
+        d.Advance(1100);
         if (muted)
             EXPECT_EQ(0, s.player->AudioMs());
         else
