@@ -137,6 +137,9 @@ public:
     // One history line, unless in automatic mode or with -s.
     void WriteHistory(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+    // The step being played (its document, answers and scene).
+    StepState &Step() { return CurrentStep; }
+
 private:
     // Starts a program's command with the argument in its document's place (the no-wait
     // mode), reporting a failure as LaunchProgram does.
