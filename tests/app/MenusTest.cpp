@@ -122,28 +122,28 @@ TEST_F(Menus, AMissingDocumentAndAMissingProgram) {
               d.Launches()[0].argv);
 }
 
-TEST_F(Menus, LaunchingShowsTheQuotedArgumentInAuthorModeAndNamesFailures) {
-    gProgramFlags = FLAG_DEBUG | FLAG_SILENT; // the box's missing sounds are not reported
+TEST_F(Menus, LaunchingNamesFailuresAndShowsTheQuotedArgumentInAuthorMode) {
+    // A file that is no program, and a folder.
+    testsupport::WriteFileBytes(desktop.dir.file("bin/data"), std::string("\x7f\x01\x02garbage", 10));
+    ::chmod(desktop.dir.file("bin/data").c_str(), 0755);
     d.Answer(mrOk);
-    d.Answer(mrOk); // the box's own author-mode report of its missing files
+    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin/data").c_str(), "x");
+    d.Answer(mrOk);
+    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin").c_str(), "x");
+    ASSERT_EQ(2u, BoxesOf("WinBox").size());
+    EXPECT_EQ("Exec format error", BoxesOf("WinBox")[0].text);
+    EXPECT_EQ("Unknown error", BoxesOf("WinBox")[1].text);
+    d.ClearLogs();
+    // In author mode the quoted argument shows first; the program gets it whole.
+    gProgramFlags = FLAG_DEBUG | FLAG_SILENT;
+    for (int i = 0; i < 3; ++i) // the box may report its own missing files
+        d.Answer(mrOk);
     SorWin->LaunchProgram(platform::P_NOWAIT, viewer.c_str(), "/x/a b.pdf");
     ASSERT_FALSE(BoxesOf("WinBox").empty());
     EXPECT_EQ("arg: \"/x/a b.pdf\"", BoxesOf("WinBox")[0].text);
     EXPECT_EQ(viewer, BoxesOf("WinBox")[0].caption);
     EXPECT_EQ(64, BoxesOf("WinBox")[0].icon);
     EXPECT_EQ("/x/a b.pdf\n", ViewerArgs());
-    gProgramFlags = 0;
-    d.ClearLogs();
-    // A file that is no program, and a folder.
-    testsupport::WriteFileBytes(desktop.dir.file("bin/data"), std::string("\x7f\x01\x02garbage", 10));
-    ::chmod(desktop.dir.file("bin/data").c_str(), 0755);
-    while (d.PendingAnswers() < 2) // one for each failure
-        d.Answer(mrOk);
-    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin/data").c_str(), "x");
-    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin").c_str(), "x");
-    ASSERT_EQ(2u, BoxesOf("WinBox").size());
-    EXPECT_EQ("Exec format error", BoxesOf("WinBox")[0].text);
-    EXPECT_EQ("Unknown error", BoxesOf("WinBox")[1].text);
 }
 
 TEST_F(Menus, ResetAsksAndBlanksTheRecordItFinds) {
