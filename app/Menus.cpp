@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/forms/ListUser.h"
+#include "app/forms/Splash.h"
 #include "app/forms/UserOpt.h"
 #include "app/forms/about.h"
 #include "app/sorbane.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t MSG_PRODUCT_TITLE = 7, MSG_PRODUCT_PICTURE = 2, MSG_ABOUT_CAPTION = 12, MSG_RESET = 25,
+constexpr uint32_t MSG_PRODUCT_TITLE = 7, MSG_ABOUT_CAPTION = 12, MSG_RESET = 25,
                    MSG_DOCUMENT_TITLE = 54, MSG_LAUNCH_CAPTION = 76;
 constexpr int kTableReadWrite = 2;
 constexpr size_t kTitleChars = 127;
@@ -141,9 +142,7 @@ void TSorWin::TopicsClick(TObject *) {
 void TSorWin::AboutMeClick(TObject *) {
     Apropos->SetCaption(Common(MSG_ABOUT_CAPTION, ProductTitle()));
     Apropos->Label1->SetCaption(Common(MSG_PRODUCT_TITLE, ProductTitle(), 4, 7));
-    std::string product = ProductFileName();
-    product = product.substr(0, product.find('.'));
-    const std::string picture = "BMP\\" + Common(MSG_PRODUCT_PICTURE, product) + ".BMP";
+    const std::string picture = ProductPicturePath();
     if (platform::IsRegularFile(picture))
         Apropos->Image1->Picture()->LoadFromFile(platform::ResolvePath(picture));
     Apropos->ShowModal();

@@ -229,7 +229,7 @@ void TSorWin::FormCreate(TObject *) {
     TaskbarWindow = Screen->Height() == 600 ? FindWindowA("Shell_TrayWnd", nullptr) : nullptr;
 
     if (!(gProgramFlags & FLAG_NO_SPLASH))
-        ::ShowSplash(Application->Title, Common(3), "BMP\\" + Common(2) + ".BMP");
+        ::ShowSplash(Application->Title, Common(3), ProductPicturePath());
 
     Messages->SetVisible(gProgramFlags & FLAG_DEBUG);
     Option->SetVisible(gProgramFlags & (FLAG_DEBUG | FLAG_OPTION_MENU));

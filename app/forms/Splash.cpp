@@ -1,5 +1,8 @@
 #include "app/forms/Splash.h"
 
+#include "foundation/CommonCatalogue.h"
+#include "foundation/Messages.h"
+#include "foundation/Product.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 
@@ -72,4 +75,11 @@ TWinSplash *ShowSplash(const std::string &title, const std::string &text, const 
     WinSplash->Show();
     WinSplash->Update();
     return WinSplash;
+}
+
+std::string ProductPicturePath() {
+    std::string product = gProduct && gProduct->fileName.Count() > 0 ? gProduct->fileName.At(0) : "";
+    product = product.substr(0, product.find('.'));
+    const std::string name = gMessages ? std::string(gMessages->GetText(2, product)) : std::string();
+    return "BMP\\" + name + ".BMP";
 }

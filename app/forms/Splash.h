@@ -25,6 +25,10 @@ public:
 
 extern TWinSplash *WinSplash;
 
+// The product picture that the splash window and the about box show: "BMP\<name>.BMP", the
+// name being COMMON message 2 with the product file name (cut before its first '.').
+std::string ProductPicturePath();
+
 // Makes the splash window (owner: the application): the picture at `bitmapPath` when that
 // file exists, the title and the text over it; shows it, not modally, painted at once.
 TWinSplash *ShowSplash(const std::string &title, const std::string &text, const std::string &bitmapPath);

@@ -117,7 +117,7 @@ TApropos::TApropos(TComponent *owner) : TForm(owner) {
         int top;
         const char *caption;
     } links[] = {{&Label8, "Label8", 192, "sorbane@example.org"},
-                 {&Label10, "Label10", 208, "http://www.example.org/sorbane"},
+                 {&Label10, "Label10", 208, "http://example.org"},
                  {&Label11, "Label11", 232, "The Sorbane team"}};
     for (const Link &l : links) {
         *l.label = MakeText(this, Panel1, l.name, 248, l.top, 129, 13, taLeftJustify);

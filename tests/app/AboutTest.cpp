@@ -107,7 +107,7 @@ TEST_F(About, TheLinksStartTheRegisteredProgramsAndCloseTheBox) {
     const std::string subject = "?Subject=Sorbane fr [Froid pro]";
     EXPECT_EQ((std::vector<std::string>{mail, "/mailurl:mailto:sorbane@example.org" + subject}), d.Launches()[0].argv);
     EXPECT_EQ((std::vector<std::string>{mail, "/mailurl:mailto:auteur@example.org" + subject}), d.Launches()[1].argv);
-    EXPECT_EQ((std::vector<std::string>{browser, "http://www.example.org/sorbane"}), d.Launches()[2].argv);
+    EXPECT_EQ((std::vector<std::string>{browser, "http://example.org"}), d.Launches()[2].argv);
 }
 
 TEST_F(About, AProgramThatDoesNotStartLeavesTheBoxOpen) {
