@@ -6,6 +6,7 @@
 
 #include "app/Product.h"
 #include "app/Program.h"
+#include "app/forms/AVI.h"
 #include "app/forms/ListUser.h"
 #include "app/forms/Splash.h"
 #include "app/sorbane.h"
@@ -254,6 +255,7 @@ void TSorWin::FormCreate(TObject *) {
     platform::SeedRandom(static_cast<uint32_t>(platform::WallTime()));
     Engine = new TVTE();
     Engine->SetHosts(this, SidePanel, MediaPlayer, Image);
+    InstallVideoWindows(Engine);
     if (gProgramFlags & FLAG_TRACE)
         Engine->trace = TraceLog;
     Application->HintPause = 0;
@@ -366,5 +368,6 @@ void TSorWin::FormDestroy(TObject *) {
     FreeOwned(gGroupTable);
     FreeOwned(gUserTable);
     FreeOwned(gHistoryFile);
+    InstallVideoWindows(nullptr);
     FreeOwned(Engine);
 }

@@ -2,6 +2,8 @@
 // scene scripts on the headless backend.
 #include "app/forms/AVI.h"
 
+#include "app/sorbane.h"
+
 #include <sys/stat.h>
 
 #include "foundation/ProgramFlags.h"
@@ -9,6 +11,8 @@
 #include "platform/media/MediaPlayer.h"
 #include "scene/Sprite.h"
 #include "scene/VideoWindow.h"
+#include "tests/app/support/Course.h"
+#include "tests/app/support/Program.h"
 #include "tests/scene/SceneFixture.h"
 #include "tests/support/Clips.h"
 
@@ -199,4 +203,38 @@ TEST_F(Video, TheSilentOptionMutesThePlayers) {
     }
     gProgramFlags = 0;
     InstallVideoWindows(engine.get());
+}
+
+TEST(VideoInTheProgram, StartUpInstallsTheVideoWindowsAndOptionSMutesThem) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "Flag=-S" : "no flags");
+        apptest::Course course;
+        if (silent)
+            course.Write("sorbane.INI", "Language=EN\r\nFlag=-S\r\nRootDir=\r\nDirectory=\r\nIPserv=127.0.0.1\r\nEvaluate=0\r\n");
+        mkdir(course.file("AVI").c_str(), 0755);
+        const std::string clip = MakeClip(course.file("AVI/FILM.AVI"), {"--fps", "10", "--frames", "5"});
+        apptest::ProgramRun run(course.path());
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(silent, TMediaPlayer::Muted());
+        ASSERT_NE(nullptr, AVIview);
+        EXPECT_FALSE(AVIview->Visible());
+        // The engine's video windows are the program's own.
+        auto window = scene::MakeVideoWindow(&run.Main());
+        ASSERT_TRUE(window->Play(30, 40, clip, 8));
+        EXPECT_TRUE(window->Visible());
+        int shown = 0;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto *v = dynamic_cast<TAVIview *>(Screen->Forms(i)); v && v->Visible() && v != AVIview)
+                shown += v->Left() == 30 && v->Top() == 40 && v->loop == 1;
+        EXPECT_EQ(1, shown);
+        window.reset();
+        // A clip without a mode plays in the main window's player, which hides at its end.
+        TMediaPlayer *player = run.Main().MediaPlayer;
+        ASSERT_TRUE(scene::PlayInHostPlayer(player, clip, 5, 6));
+        EXPECT_TRUE(player->Visible());
+        EXPECT_EQ(Bounds(5, 6, 160, 120), player->BoundsRect());
+        run->Advance(600);
+        EXPECT_FALSE(player->Visible());
+        run.Shutdown();
+    }
 }
