@@ -78,6 +78,10 @@ public:
     void ApplyOption(int letter, const char *argument);
     void BuildLanguageMenu();
     void SetResourceBitmap(TMenuItem *item, const std::string &name);
+    // What the options set, for those who read them from outside (tests).
+    int32_t AutoPeriod() const { return AutoSeconds; }
+    const UserRecord &PresetUser() const { return CurrentUser; }
+    HWND Taskbar() const { return TaskbarWindow; }
 
     // Training start and levels.
     void CommencerClick(TObject *Sender);

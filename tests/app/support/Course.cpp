@@ -24,14 +24,11 @@ std::string WriteSource(const std::string &folder, const std::map<std::string, s
     return folder;
 }
 
-Course::Course() : Course(std::vector<std::string>{CourseSource("basic")}) {}
+Course::Course() : Course(std::vector<std::string>{CourseSource("basic")}, Files{}) {}
 
-Course::Course(const std::map<std::string, std::string> &overlay)
-    : Course(std::vector<std::string>{CourseSource("basic")}, overlay) {}
+Course::Course(const Files &overlay) : Course(std::vector<std::string>{CourseSource("basic")}, overlay) {}
 
-Course::Course(const std::vector<std::string> &sources) : Course(sources, {}) {}
-
-Course::Course(const std::vector<std::string> &sources, const std::map<std::string, std::string> &overlay) {
+Course::Course(const std::vector<std::string> &sources, const Files &overlay) {
     path_ = dir_.file("course");
     std::vector<std::string> args = sources;
     if (!overlay.empty())

@@ -19,12 +19,13 @@ std::string WriteSource(const std::string &folder, const std::map<std::string, s
 // replace files of earlier ones); the test fails when coursewrite does.
 class Course {
 public:
+    using Files = std::map<std::string, std::string>;
     // The course "basic" with nothing added.
     Course();
-    explicit Course(const std::vector<std::string> &sources);
-    // "basic" with these files added or replaced.
-    explicit Course(const std::map<std::string, std::string> &overlay);
-    Course(const std::vector<std::string> &sources, const std::map<std::string, std::string> &overlay);
+    // "basic" with these source files added or replaced.
+    explicit Course(const Files &overlay);
+    // Other source folders, then these source files.
+    Course(const std::vector<std::string> &sources, const Files &overlay);
 
     const std::string &path() const { return path_; }
     std::string file(const std::string &relative) const { return path_ + "/" + relative; }
