@@ -170,6 +170,11 @@ TEST(ToolCommandLines, EveryToolAndBenchmarkPrintsItsUsageOnHelp) {
 }
 
 TEST(ToolCommandLines, RefuseBadArgumentsByNameAndLeaveNothingBehind) {
+    for (const std::string &program : BuiltPrograms("tools")) {
+        const std::string tool = fs::path(program).filename().string();
+        EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case &c) { return c.tool == tool; }))
+            << tool << " has no cases here: add its refusals to kCases";
+    }
     for (const Case &c : kCases) {
         TempDir dir;
         const std::string tool = c.tool;
