@@ -133,6 +133,12 @@ const Case kCases[] = {
     {"clipwrite", {"--cut", "100", "{out}"}, 2, "--cut takes a percentage from 1 to 99"},
     {"clipwrite", {"--tone", "loud", "{out}"}, 2, "--tone takes 0 to 10000"},
     {"clipwrite", {}, 2, "no output file given"},
+
+    {"coursewrite", {"{missing}", "{out}"}, 1, "no source folder {missing}"},
+    {"coursewrite", {"{src}", "{out}"}, 1, "no source folder {src}"},
+    {"coursewrite", {"{dir}", "{src}"}, 1, "{src} exists and is not a folder"},
+    {"coursewrite", {"--frobnicate", "{dir}", "{out}"}, 2, "unknown switch --frobnicate"},
+    {"coursewrite", {"{dir}"}, 2, "usage:"},
 };
 
 std::string Fill(std::string text, const std::map<std::string, std::string> &places) {
