@@ -246,7 +246,11 @@ void TUsrList::FillGroups() {
     root->StateIndex = -1;
     std::string path = TablePath(true, "GROUP");
     int added = 0;
-    gGroupTable->Key().Preset(0);
+    if (!gGroupTable) {
+        TreeView->FullExpand();
+        return;
+    }
+    gGroupTable->Key().Preset(kGroupKeyPreset);
     if (gGroupTable->Open(path.c_str(), 2) < 0) {
         ReportTable(*gGroupTable, path.c_str(), groupReported_);
     } else {
@@ -284,7 +288,9 @@ void TUsrList::FillUsers(TTreeNode *node) {
     lblGroup->Tag = group;
 
     std::string path = TablePath(false, "USERS");
-    gUserTable->Key().Preset(1);
+    if (!gUserTable)
+        return;
+    gUserTable->Key().Preset(kUserKeyPreset);
     if (gUserTable->Open(path.c_str(), 2) < 0) {
         ReportTable(*gUserTable, path.c_str(), userReported_);
         return;
@@ -391,13 +397,13 @@ void TUsrList::ListViewClick(TObject *) {
     if (!row)
         return;
     // A table that did not open admits nobody.
-    if (!gUserTable->IsOpen())
+    if (!gUserTable || !gUserTable->IsOpen())
         return;
     const int group = lblGroup->Tag;
     UserRecord user = UserRecord::Blank();
     user.SetUserNo(static_cast<int32_t>(reinterpret_cast<intptr_t>(row->Data)));
     user.SetGroupNo(group);
-    gUserTable->Key().Preset(1);
+    gUserTable->Key().Preset(kUserKeyPreset);
     gUserTable->Start(0, user.Data(), 5);
     if (gUserTable->Read(user.Data(), 5) < 0) {
         char name[UserRecord::kUserNameWidth + 1];

@@ -26,3 +26,11 @@ void TImageList::Draw(TCanvas &canvas, int x, int y, int index) const {
     if (const TBitmap *picture = Image(index))
         canvas.Draw(x, y, *picture);
 }
+
+void platform::LinkImages(TComponent &self, TImageList *&link, TImageList *images) {
+    if (link)
+        self.RemoveFreeNotification(link);
+    link = images;
+    if (link)
+        self.FreeNotification(link);
+}

@@ -28,3 +28,13 @@ public:
 private:
     std::vector<std::unique_ptr<TBitmap>> images_;
 };
+
+namespace platform {
+// A control's link to an image list, through which the control hears of the list's end:
+// LinkImages replaces the link (null for none); ForgetImages clears it when the list goes.
+void LinkImages(TComponent &self, TImageList *&link, TImageList *images);
+inline void ForgetImages(TImageList *&link, const TComponent *gone) {
+    if (gone == link)
+        link = nullptr;
+}
+} // namespace platform

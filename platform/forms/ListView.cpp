@@ -69,23 +69,18 @@ TListView::TListView(TComponent *owner) : TWinControl(owner) {
 }
 
 TListView::~TListView() {
-    if (smallImages_)
-        RemoveFreeNotification(smallImages_);
+    platform::LinkImages(*this, smallImages_, nullptr);
 }
 
 void TListView::SetSmallImages(TImageList *images) {
-    if (smallImages_)
-        RemoveFreeNotification(smallImages_);
-    smallImages_ = images;
-    if (images)
-        FreeNotification(images);
+    platform::LinkImages(*this, smallImages_, images);
     Changed();
 }
 
 void TListView::Notification(TComponent *component, TOperation operation) {
     TWinControl::Notification(component, operation);
-    if (operation == opRemove && component == smallImages_)
-        smallImages_ = nullptr;
+    if (operation == opRemove)
+        platform::ForgetImages(smallImages_, component);
 }
 
 void TListView::Changed() {

@@ -127,23 +127,18 @@ TDCOutHeader::TDCOutHeader(TComponent *owner) : TCustomControl(owner) {
 }
 
 TDCOutHeader::~TDCOutHeader() {
-    if (images_)
-        RemoveFreeNotification(images_);
+    platform::LinkImages(*this, images_, nullptr);
 }
 
 void TDCOutHeader::SetImages(TImageList *images) {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    platform::LinkImages(*this, images_, images);
     Invalidate();
 }
 
 void TDCOutHeader::Notification(TComponent *component, TOperation operation) {
     TCustomControl::Notification(component, operation);
-    if (operation == opRemove && component == images_)
-        images_ = nullptr;
+    if (operation == opRemove)
+        platform::ForgetImages(images_, component);
 }
 
 void TDCOutHeader::SetImageIndex(int v) {

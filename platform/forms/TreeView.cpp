@@ -142,23 +142,18 @@ TTreeView::TTreeView(TComponent *owner) : TWinControl(owner) {
 }
 
 TTreeView::~TTreeView() {
-    if (images_)
-        RemoveFreeNotification(images_);
+    platform::LinkImages(*this, images_, nullptr);
 }
 
 void TTreeView::SetImages(TImageList *images) {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images_)
-        FreeNotification(images_);
+    platform::LinkImages(*this, images_, images);
     Invalidate();
 }
 
 void TTreeView::Notification(TComponent *component, TOperation operation) {
     TWinControl::Notification(component, operation);
-    if (operation == opRemove && component == images_)
-        images_ = nullptr;
+    if (operation == opRemove)
+        platform::ForgetImages(images_, component);
 }
 
 void TTreeView::NodesChanged() {
