@@ -42,6 +42,7 @@ const char *const *CommonArgFormats() {
         table[7] = "%s %d %d";
         table[55] = "%02d %d";
         table[56] = "%.10s %s %d %s";
+        table[44] = "%d"; // the level the user list shows
         table[57] = "%d %02.1lf";
         table[58] = "%d %-d";
         table[59] = "%d %d %.80s";
