@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t MSG_PRODUCT_TITLE = 7, MSG_ABOUT_CAPTION = 12, MSG_RESET = 25,
+constexpr uint32_t MSG_PRODUCT_TITLE = 7, MSG_ABOUT_CAPTION = 12,
                    MSG_DOCUMENT_TITLE = 54, MSG_LAUNCH_CAPTION = 76;
 constexpr int kTableReadWrite = 2;
 constexpr size_t kTitleChars = 127;
