@@ -169,25 +169,13 @@ void TListBox::Paint(TCanvas &canvas) {
             platform::theme::FocusRect(c, row);
     }
     if (HasScrollBar()) {
-        TRect bar = Rect(area.Right, area.Top, area.Right + kScrollBarWidth, area.Bottom);
-        c.Brush = TBrush{cl3DLight, bsSolid};
-        c.FillRect(bar);
-        TRect up = Bounds(bar.Left, bar.Top, kScrollBarWidth, kScrollBarWidth);
-        TRect down = Bounds(bar.Left, bar.Bottom - kScrollBarWidth, kScrollBarWidth, kScrollBarWidth);
-        for (TRect b : {up, down}) {
-            TRect face = platform::theme::ButtonFace(c, b, false, false);
-            const int cx = face.Left + face.Width() / 2, cy = face.Top + face.Height() / 2;
-            const bool isUp = b == up;
-            for (int i = 0; i < 4; ++i)
-                for (int dx = -i; dx <= i; ++dx)
-                    c.SetPixel(cx + dx, isUp ? cy - 2 + i : cy + 1 - i, clBtnText);
-        }
+        const TRect bar = Rect(area.Right, area.Top, area.Right + kScrollBarWidth, area.Bottom);
+        const TRect track = platform::theme::ScrollBarFrame(c, bar);
         const int total = Items.Count();
-        const int track = bar.Height() - 2 * kScrollBarWidth;
-        if (track > 8) {
-            const int thumbH = std::max(8, track * VisibleRows() / total);
+        if (track.Height() > 8) {
+            const int thumbH = std::max(8, track.Height() * VisibleRows() / total);
             const int range = std::max(1, total - VisibleRows());
-            const int thumbTop = bar.Top + kScrollBarWidth + (track - thumbH) * topIndex_ / range;
+            const int thumbTop = track.Top + (track.Height() - thumbH) * topIndex_ / range;
             platform::theme::ButtonFace(c, Bounds(bar.Left, thumbTop, kScrollBarWidth, thumbH), false, false);
         }
     }

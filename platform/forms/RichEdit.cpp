@@ -250,18 +250,7 @@ void TRichEdit::Paint(TCanvas &canvas) {
     }
     if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) {
         TRect bar{area.Right, area.Top - 1, area.Right + kScrollBarWidth, area.Bottom + 1};
-        canvas.Brush = TBrush{cl3DLight, bsSolid};
-        canvas.FillRect(bar);
-        TRect up = Bounds(bar.Left, bar.Top, kScrollBarWidth, kScrollBarWidth);
-        TRect down = Bounds(bar.Left, bar.Bottom - kScrollBarWidth, kScrollBarWidth, kScrollBarWidth);
-        for (TRect b : {up, down}) {
-            TRect face = platform::theme::ButtonFace(canvas, b, false, false);
-            int cx = face.Left + face.Width() / 2, cy = face.Top + face.Height() / 2;
-            bool isUp = b == up;
-            for (int i = 0; i < 4; ++i)
-                for (int dx = -i; dx <= i; ++dx)
-                    canvas.SetPixel(cx + dx, isUp ? cy - 2 + i : cy + 1 - i, clBtnText);
-        }
+        platform::theme::ScrollBarFrame(canvas, bar);
         int total = static_cast<int>(lines.size());
         int track = bar.Height() - 2 * kScrollBarWidth;
         if (total > 1 && track > 8) {

@@ -95,6 +95,23 @@ void CheckMark(TCanvas &canvas, int x, int y, TColor color) {
             canvas.SetPixel(x + 3 + i, y + 3 - i + t, color);
 }
 
+TRect ScrollBarFrame(TCanvas &canvas, const TRect &bar) {
+    const int side = bar.Width();
+    canvas.Brush = TBrush{cl3DLight, bsSolid};
+    canvas.FillRect(bar);
+    const TRect up = Bounds(bar.Left, bar.Top, side, side);
+    const TRect down = Bounds(bar.Left, bar.Bottom - side, side, side);
+    for (int k = 0; k < 2; ++k) {
+        const bool isUp = k == 0;
+        const TRect face = ButtonFace(canvas, isUp ? up : down, false, false);
+        const int cx = face.Left + face.Width() / 2, cy = face.Top + face.Height() / 2;
+        for (int i = 0; i < 4; ++i)
+            for (int dx = -i; dx <= i; ++dx)
+                canvas.SetPixel(cx + dx, isUp ? cy - 2 + i : cy + 1 - i, clBtnText);
+    }
+    return Rect(bar.Left, bar.Top + side, bar.Right, bar.Bottom - side);
+}
+
 void RightArrow(TCanvas &canvas, int x, int y, TColor color) {
     for (int i = 0; i < 4; ++i)
         for (int j = -i; j <= i; ++j)

@@ -21,6 +21,9 @@ void FocusRect(TCanvas &canvas, const TRect &r);
 void DisabledText(TCanvas &canvas, std::string_view text, TRect r, unsigned flags);
 // A picture greyed for a disabled control.
 void DisabledPicture(TCanvas &canvas, int x, int y, const TBitmap &picture);
+// A vertical scroll bar's ground and its two arrow buttons (square, the bar's width) in the
+// rectangle; returns the track between the buttons, where the caller draws its thumb.
+TRect ScrollBarFrame(TCanvas &canvas, const TRect &bar);
 // A check mark in a 7 by 7 box at (x, y).
 void CheckMark(TCanvas &canvas, int x, int y, TColor color);
 // A small right-pointing triangle (sub-menus) centred at (x, y).

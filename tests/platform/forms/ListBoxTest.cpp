@@ -1,6 +1,8 @@
 // The list box: rows, selection by mouse and keys, when it clicks, scrolling, drawing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/forms/ListBox.h"
 #include "platform/testing/Driver.h"
 
@@ -122,4 +124,12 @@ TEST_F(ListBoxTest, DrawsTheRowsAndTheSelection) {
         }
     EXPECT_GT(highlight, 1000); // the selected row is filled
     EXPECT_GT(ink, 30);         // the other rows carry text
+    // Six rows in four: the scroll bar's arrows, in the button face colour.
+    int face = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 10 + 200 - 18; x < 10 + 200 - 2; ++x)
+            face += shot.ScanLine(y)[x] == ColorToPixel(clBtnFace);
+    EXPECT_GT(face, 100);
+    if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"); keep && *keep)
+        d.SavePng("F", std::string(keep) + "/listbox.png");
 }
