@@ -132,6 +132,7 @@ const Case kCases[] = {
     {"clipwrite", {"--rate", "7999", "{out}"}, 2, "--rate takes 8000 to 48000"},
     {"clipwrite", {"--cut", "100", "{out}"}, 2, "--cut takes a percentage from 1 to 99"},
     {"clipwrite", {"--tone", "loud", "{out}"}, 2, "--tone takes 0 to 10000"},
+    {"clipwrite", {"--bad-codec", "{out}"}, 2, "--bad-codec needs a codec with a name"},
     {"clipwrite", {}, 2, "no output file given"},
 
     {"coursewrite", {"{missing}", "{out}"}, 1, "no source folder {missing}"},

@@ -1,4 +1,5 @@
 // clipwrite: writes a test video clip (AVI) of solid-colour frames with a tone track.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace {
 
 const char kUsage[] = R"(usage: clipwrite [--size WxH] [--fps N] [--frames N] [--codec raw|msvideo1|cinepak|mjpeg]
                  [--colours RRGGBB,...] [--tone HZ] [--rate N] [--silent]
-                 [--cut PERCENT] [--bad-header] OUTPUT
+                 [--cut PERCENT] [--bad-header] [--bad-codec] OUTPUT
 Writes an AVI clip: frame k is a solid picture of the (k mod count)th colour, with a 16-bit
 mono sine tone track. Defaults: 160x120, 25 frames a second, 25 frames, raw (uncompressed
 24-bit DIB), colours FF0000,00FF00,0000FF,FFFF00, a 440 Hz tone at 22050 Hz.
@@ -36,6 +37,7 @@ mono sine tone track. Defaults: 160x120, 25 frames a second, 25 frames, raw (unc
   --tone HZ        0 (silence) to 10000;  --rate N: 8000 to 48000;  --silent: no sound track
   --cut PERCENT    keeps only the first 1 to 99 per cent of the file's bytes (a cut clip)
   --bad-header     spoils the file's header so that it no longer reads as a clip
+  --bad-codec      names a codec that does not exist in place of the clip's own (not with raw)
 The file is written beside its place and renamed into it when complete.
 )";
 
@@ -58,7 +60,7 @@ bool Colours(const std::string &text, std::vector<uint32_t> &out) {
 
 struct Options {
     long width = 160, height = 120, fps = 25, frames = 25, tone = 440, rate = 22050, cut = 0;
-    bool silent = false, badHeader = false;
+    bool silent = false, badHeader = false, badCodec = false;
     std::string codec = "raw";
     std::vector<uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
     std::string output;
@@ -87,6 +89,8 @@ public:
             avformat_free_context(out_);
         }
     }
+
+    uint32_t codecTag = 0; // the four characters that name the video codec in the file
 
     bool Write(const Options &o, const std::string &path, std::string &error) {
         int rc = avformat_alloc_output_context2(&out_, nullptr, "avi", path.c_str());
@@ -144,6 +148,7 @@ public:
             return Fail(error, "cannot write " + path, rc);
         if ((rc = avformat_write_header(out_, nullptr)) < 0)
             return Fail(error, "cannot write the header", rc);
+        codecTag = vs->codecpar->codec_tag;
 
         packet_ = av_packet_alloc();
         rgb_ = Frame(AV_PIX_FMT_RGB24, video_->width, video_->height);
@@ -250,8 +255,8 @@ private:
 };
 
 // Applies the damage switches to the written bytes.
-bool Damage(const Options &o, const std::string &path, std::string &error) {
-    if (!o.cut && !o.badHeader)
+bool Damage(const Options &o, uint32_t codecTag, const std::string &path, std::string &error) {
+    if (!o.cut && !o.badHeader && !o.badCodec)
         return true;
     std::string bytes;
     if (!toolio::ReadAll(path, bytes)) {
@@ -261,6 +266,20 @@ bool Damage(const Options &o, const std::string &path, std::string &error) {
     if (o.badHeader && bytes.size() >= 12) {
         // The RIFF and AVI marks and the size between them.
         std::memcpy(&bytes[0], "JUNKJUNKJUNK", 12);
+    }
+    if (o.badCodec) {
+        // The stream header and the picture format both name the codec.
+        const std::string tag(reinterpret_cast<const char *>(&codecTag), 4);
+        const size_t headers = std::min<size_t>(bytes.size(), 8192);
+        int found = 0;
+        for (size_t at = bytes.find(tag); at != std::string::npos && at < headers; at = bytes.find(tag, at + 4)) {
+            bytes.replace(at, 4, "QQQQ");
+            ++found;
+        }
+        if (!found) {
+            error = "the codec's name is not in the header";
+            return false;
+        }
     }
     if (o.cut)
         bytes.resize(bytes.size() * static_cast<size_t>(o.cut) / 100);
@@ -322,6 +341,8 @@ int main(int argc, char **argv) {
             o.silent = true;
         } else if (a == "--bad-header") {
             o.badHeader = true;
+        } else if (a == "--bad-codec") {
+            o.badCodec = true;
         } else if (!a.empty() && a[0] == '-') {
             return Refuse("unknown switch " + a);
         } else if (!o.output.empty()) {
@@ -336,6 +357,8 @@ int main(int argc, char **argv) {
         return Refuse("a clip holds at most 3 minutes");
     if ((o.codec == "msvideo1" || o.codec == "cinepak") && (o.width % 4 || o.height % 4))
         return Refuse(o.codec + " needs a width and height that are multiples of 4");
+    if (o.badCodec && o.codec == "raw")
+        return Refuse("--bad-codec needs a codec with a name: msvideo1, cinepak or mjpeg");
     if (o.codec == "mjpeg" && (o.width % 2 || o.height % 2))
         return Refuse("mjpeg needs an even width and height");
     std::string error;
@@ -346,12 +369,14 @@ int main(int argc, char **argv) {
     av_log_set_level(AV_LOG_ERROR);
     std::string temp = o.output + ".tmp" + std::to_string(getpid());
     bool ok;
+    uint32_t codecTag = 0;
     {
         Writer w;
         ok = w.Write(o, temp, error);
+        codecTag = w.codecTag;
     }
     if (ok)
-        ok = Damage(o, temp, error);
+        ok = Damage(o, codecTag, temp, error);
     if (ok && std::rename(temp.c_str(), o.output.c_str()) != 0) {
         error = "cannot rename into " + o.output + ": " + std::strerror(errno);
         ok = false;

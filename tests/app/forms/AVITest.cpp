@@ -166,19 +166,21 @@ TEST_F(Video, AClipWithoutAModePlaysInTheMainWindowAndHidesAtItsEnd) {
 TEST_F(Video, ClipsThatCannotBePlayedAreReportedAndTheSceneGoesOn) {
     Clip("CUT", {"--frames", "30", "--cut", "40"});
     Clip("BAD", {"--bad-header"});
+    Clip("ODD", {"--codec", "msvideo1", "--bad-codec"});
+    Answer(1);
     Answer(1);
     Answer(1);
     Answer(1);
     Answer(1);
     Play("Avi \"BAD\" 0 0 LOOP on Avi 1\nAvi \"GONE\" 0 0 on Avi 2\nAvi \"BAD\" 0 0 on Avi 3\n"
-         "Avi \"CUT\" 0 0 ASYNC on Avi 4\n");
+         "Avi \"ODD\" 0 0 SYNC on Avi 5\nAvi \"CUT\" 0 0 ASYNC on Avi 4\n");
     EXPECT_EQ(Errors(), (std::vector<std::string>{"File AVI\\BAD.AVI missing", "File AVI\\GONE.AVI missing",
-                                                  "File AVI\\BAD.AVI missing"}));
+                                                  "File AVI\\BAD.AVI missing", "File AVI\\ODD.AVI missing"}));
     EXPECT_FALSE(player->Visible());
     TAVIview *cut = View(4);
     ASSERT_NE(cut, nullptr);
     driver.Advance(4000);
-    ASSERT_EQ(4u, Errors().size());
+    ASSERT_EQ(5u, Errors().size());
     EXPECT_EQ("File AVI\\CUT.AVI missing", Errors().back());
     EXPECT_EQ(mpStopped, cut->MediaPlayer->Mode());
 }

@@ -275,10 +275,12 @@ TEST(MediaPlayer, MissingAndDamagedClipsAreReportedWithTheirPath) {
     Driver d;
     std::string cut = MakeClip(dir.file("cut.avi"), {"--fps", "10", "--frames", "20", "--cut", "50"});
     std::string bad = MakeClip(dir.file("bad.avi"), {"--bad-header"});
+    std::string unknown = MakeClip(dir.file("unknown.avi"), {"--codec", "cinepak", "--bad-codec"});
     testsupport::WriteFileBytes(dir.file("noise.avi"), std::string(5000, 'x'));
     testsupport::WriteFileBytes(dir.file("empty.avi"), "");
     Stage s;
-    for (const std::string &path : {dir.file("missing.avi"), bad, dir.file("noise.avi"), dir.file("empty.avi"), dir.path()}) {
+    for (const std::string &path :
+         {dir.file("missing.avi"), bad, unknown, dir.file("noise.avi"), dir.file("empty.avi"), dir.path()}) {
         SCOPED_TRACE(path);
         s.player->FileName = path;
         EXPECT_FALSE(s.player->Open());
