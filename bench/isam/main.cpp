@@ -1,7 +1,9 @@
 // The record engine beside SQLite and LMDB on the same workloads, in the same folder, in one
-// run: 148-byte records with an 8-byte key. Prints one table of operations per second and the
-// engine's ratio to each peer.
-//
+// run: 148-byte records with an 8-byte key, at 100000 and at 1000000 records. Each peer runs in
+// the mode that matches the engine's open: on exclusive opens SQLite keeps its rollback journal
+// under locking_mode=EXCLUSIVE and LMDB runs without its lock table; on shared opens SQLite runs
+// in WAL mode. The engines take turns workload by workload; every figure is the median of three
+// timed runs, with the processor time of an operation beside it.
 #include "bench/common/Bench.h"
 #include "store/isam/isam.h"
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRecord = 148;
 constexpr int kKey = 8;
+// SQLite's page cache matches the engine's node cache (64 MB), and it reads its file through a
+// mapping as the engine does.
+constexpr const char *kSqliteCache = "PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296";
+constexpr const char *kSqliteCacheText = "a 64 MB page cache (cache_size=-65536) over\na mapping of its file (mmap_size=4 GB)";
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -60,9 +67,15 @@ public:
     virtual void Rewrite(const uint8_t *rec) = 0;
     virtual void Delete(uint64_t key) = 0;
     virtual size_t Scan() = 0; // every record in key order; returns the count
+    // The first `count` records in key order, one call (statement, transaction) per record.
+    virtual size_t ScanByCalls(size_t count) = 0;
     // Rewrites the store in key order where the engine keeps records apart from the key order
     // (isam: iscluster); the others keep them in key order already and do nothing.
     virtual void Cluster() {}
+    // Inserts that build a store before the timed work: in one transaction where the engine
+    // has them (isam: on an exclusive open).
+    virtual void BeginBulk() {}
+    virtual void EndBulk() {}
 };
 
 class Isam : public Engine {
@@ -80,6 +93,17 @@ public:
     }
     void Open(bool exclusive) override {
         fd_ = isopen(base_.c_str(), ISINOUT | (exclusive ? ISEXCLLOCK : ISMANULOCK));
+        if (fd_ < 0)
+            Die("isopen", iserrno);
+    }
+    void BeginBulk() override {
+        isgetmode(fd_, &bulkMode_);
+        isclose(fd_);
+        Open(true);
+    }
+    void EndBulk() override {
+        isclose(fd_);
+        fd_ = isopen(base_.c_str(), bulkMode_);
         if (fd_ < 0)
             Die("isopen", iserrno);
     }
@@ -115,6 +139,12 @@ public:
             ++n;
         return n;
     }
+    size_t ScanByCalls(size_t count) override {
+        size_t n = 0;
+        for (int mode = ISFIRST; n < count && isread(fd_, buf_, mode) == 0; mode = ISNEXT)
+            ++n;
+        return n;
+    }
     void Cluster() override {
         int mode = 0;
         isgetmode(fd_, &mode);
@@ -135,6 +165,7 @@ public:
 private:
     std::string base_;
     int fd_ = -1;
+    int bulkMode_ = 0;
     char buf_[kRecord];
 };
 
@@ -143,8 +174,8 @@ public:
     explicit Sqlite(std::string folder) : path_(folder + "/sqlite.db") {}
     const char *Name() const override { return "sqlite"; }
     void Create(bool exclusive) override {
-        std::filesystem::remove(path_);
-        std::filesystem::remove(path_ + "-journal");
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(path_ + suffix);
         Open(exclusive);
         Exec("CREATE TABLE t(k BLOB PRIMARY KEY, v BLOB) WITHOUT ROWID");
     }
@@ -153,14 +184,16 @@ public:
             Die("sqlite3_open", 0);
         sqlite3_busy_timeout(db_, 60000);
         Exec("PRAGMA synchronous=OFF");
+        Exec(kSqliteCache);
+        Exec(exclusive ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
         if (exclusive)
             Exec("PRAGMA locking_mode=EXCLUSIVE");
         ready_ = false;
     }
     void Close() override {
-        for (sqlite3_stmt *s : {insert_, select_, update_, delete_, scan_})
+        for (sqlite3_stmt *s : {insert_, select_, update_, delete_, scan_, after_})
             sqlite3_finalize(s);
-        insert_ = select_ = update_ = delete_ = scan_ = nullptr;
+        insert_ = select_ = update_ = delete_ = scan_ = after_ = nullptr;
         sqlite3_close(db_);
         db_ = nullptr;
     }
@@ -208,6 +241,26 @@ public:
         sqlite3_reset(scan_);
         return n;
     }
+    void BeginBulk() override { Exec("BEGIN"); }
+    void EndBulk() override { Exec("COMMIT"); }
+    size_t ScanByCalls(size_t count) override {
+        Prepare();
+        size_t n = 0;
+        uint8_t rec[kRecord] = {}; // the key before the first is empty
+        int keyLength = 0;
+        for (; n < count; ++n) {
+            sqlite3_bind_blob(after_, 1, rec, keyLength, SQLITE_TRANSIENT);
+            if (sqlite3_step(after_) != SQLITE_ROW) {
+                sqlite3_reset(after_);
+                break;
+            }
+            keyLength = sqlite3_column_bytes(after_, 0);
+            std::memcpy(rec, sqlite3_column_blob(after_, 0), kKey);
+            std::memcpy(rec + kKey, sqlite3_column_blob(after_, 1), kRecord - kKey);
+            sqlite3_reset(after_);
+        }
+        return n;
+    }
 
 private:
     void Exec(const char *sql) {
@@ -227,6 +280,7 @@ private:
         prep("UPDATE t SET v = ? WHERE k = ?", &update_);
         prep("DELETE FROM t WHERE k = ?", &delete_);
         prep("SELECT k, v FROM t ORDER BY k", &scan_);
+        prep("SELECT k, v FROM t WHERE k > ? ORDER BY k LIMIT 1", &after_);
         ready_ = true;
     }
     void Step(sqlite3_stmt *s, const char *what) {
@@ -238,7 +292,7 @@ private:
     std::string path_;
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *insert_ = nullptr, *select_ = nullptr, *update_ = nullptr, *delete_ = nullptr,
-                 *scan_ = nullptr;
+                 *scan_ = nullptr, *after_ = nullptr;
     bool ready_ = false;
 };
 
@@ -253,7 +307,7 @@ public:
     }
     void Open(bool exclusive) override {
         Check(mdb_env_create(&env_), "mdb_env_create");
-        mdb_env_set_mapsize(env_, size_t{1} << 30);
+        mdb_env_set_mapsize(env_, size_t{4} << 30);
         // An exclusive store needs no lock table: MDB_NOLOCK, the caller keeps others out.
         const unsigned flags = MDB_NOSYNC | MDB_NOMETASYNC | (exclusive ? MDB_NOLOCK : 0);
         Check(mdb_env_open(env_, path_.c_str(), flags, 0664), "mdb_env_open");
@@ -311,6 +365,33 @@ public:
         mdb_txn_reset(reader_);
         return n;
     }
+    size_t ScanByCalls(size_t count) override {
+        uint8_t rec[kRecord];
+        size_t n = 0;
+        for (; n < count; ++n) {
+            BeginRead();
+            MDB_cursor *cursor;
+            Check(mdb_cursor_open(reader_, dbi_, &cursor), "mdb_cursor_open");
+            MDB_val mk{kKey, rec}, mv;
+            int r;
+            if (n == 0) {
+                r = mdb_cursor_get(cursor, &mk, &mv, MDB_FIRST);
+            } else {
+                r = mdb_cursor_get(cursor, &mk, &mv, MDB_SET_RANGE);
+                if (r == 0 && mk.mv_size == kKey && std::memcmp(mk.mv_data, rec, kKey) == 0)
+                    r = mdb_cursor_get(cursor, &mk, &mv, MDB_NEXT);
+            }
+            if (r == 0) {
+                std::memcpy(rec, mk.mv_data, kKey);
+                std::memcpy(rec + kKey, mv.mv_data, kRecord - kKey);
+            }
+            mdb_cursor_close(cursor);
+            mdb_txn_reset(reader_);
+            if (r != 0)
+                break;
+        }
+        return n;
+    }
 
 private:
     static void Check(int r, const char *what) {
@@ -324,101 +405,193 @@ private:
             Check(mdb_txn_renew(reader_), "mdb_txn_renew");
     }
     void Put(const uint8_t *rec, unsigned flags) {
-        MDB_txn *txn;
-        Check(mdb_txn_begin(env_, nullptr, 0, &txn), "mdb_txn_begin");
+        MDB_txn *txn = bulk_;
+        if (!txn)
+            Check(mdb_txn_begin(env_, nullptr, 0, &txn), "mdb_txn_begin");
         MDB_val mk{kKey, const_cast<uint8_t *>(rec)}, mv{kRecord - kKey, const_cast<uint8_t *>(rec + kKey)};
         Check(mdb_put(txn, dbi_, &mk, &mv, flags), "mdb_put");
-        Check(mdb_txn_commit(txn), "mdb_txn_commit");
+        if (!bulk_)
+            Check(mdb_txn_commit(txn), "mdb_txn_commit");
     }
+
+public:
+    void BeginBulk() override { Check(mdb_txn_begin(env_, nullptr, 0, &bulk_), "mdb_txn_begin"); }
+    void EndBulk() override {
+        Check(mdb_txn_commit(bulk_), "mdb_txn_commit");
+        bulk_ = nullptr;
+    }
+
+private:
+    MDB_txn *bulk_ = nullptr;
     std::string path_;
     MDB_env *env_ = nullptr;
     MDB_dbi dbi_ = 0;
     MDB_txn *reader_ = nullptr;
 };
 
-struct Row {
-    std::string name;
-    std::vector<double> rates; // per engine, operations per second
+// A timed run: wall seconds and processor seconds (this process's, or its children's).
+struct Sample {
+    double wall = 0, cpu = 0;
+    size_t ops = 0;
 };
 
-// Runs `ops` operations and gives operations per second.
-double Rate(size_t ops, const std::function<void()> &body) {
-    auto start = Clock::now();
-    body();
-    return static_cast<double>(ops) / Seconds(start);
+double CpuSeconds(int who) {
+    struct rusage u {};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The single-process workloads on one engine, opened shared or exclusive.
-std::vector<std::pair<std::string, double>> Workloads(Engine &e, size_t n, bool exclusive) {
+Sample Time(size_t ops, const std::function<void()> &body, int who = RUSAGE_SELF) {
+    const double cpu = CpuSeconds(who);
+    const auto start = Clock::now();
+    body();
+    return Sample{Seconds(start), CpuSeconds(who) - cpu, ops};
+}
+
+struct Row {
+    std::string name;
+    std::vector<std::vector<Sample>> runs; // per engine, the timed runs
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+double Rate(const std::vector<Sample> &runs) {
+    std::vector<double> r;
+    for (const Sample &s : runs)
+        r.push_back(static_cast<double>(s.ops) / s.wall);
+    return Median(r);
+}
+double CpuMicros(const std::vector<Sample> &runs) {
+    std::vector<double> r;
+    for (const Sample &s : runs)
+        r.push_back(s.cpu * 1e6 / static_cast<double>(s.ops));
+    return Median(r);
+}
+
+constexpr int kRounds = 3;
+// Operations a timed run does at most, so that one size runs in a few minutes.
+constexpr size_t kAscending = 150000, kRandom = 60000, kReads = 100000, kRewrites = 20000, kPairs = 10000,
+                 kCallScan = 50000, kMixEach = 10000;
+
+using Engines = std::vector<std::unique_ptr<Engine>>;
+
+// One row: the engines take turns, round after round.
+Row Turns(const std::string &name, Engines &engines, const std::function<Sample(Engine &, int round)> &run) {
+    Row row{name, std::vector<std::vector<Sample>>(engines.size())};
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t e = 0; e < engines.size(); ++e)
+            row.runs[e].push_back(run(*engines[e], round));
+    return row;
+}
+
+// The single-process workloads, every engine opened shared or exclusive.
+void Workloads(Engines &engines, size_t n, bool exclusive, std::vector<Row> &rows) {
     const char *how = exclusive ? "exclusive" : "shared";
-    std::vector<std::pair<std::string, double>> out;
+    auto label = [&](const char *what) { return std::string(what) + ", " + how; };
     std::mt19937_64 rng(7);
     std::vector<uint64_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i * 2; // even keys: odd ones are never present
     uint8_t rec[kRecord];
-    auto label = [&](const char *what) { return std::string(what) + ", " + how; };
-
-    e.Create(exclusive);
-    out.emplace_back(label("load ascending"), Rate(n, [&] {
-                         for (uint64_t k : order) {
-                             Fill(rec, k, 0);
-                             e.Insert(rec);
-                         }
-                     }));
-    e.Close();
+    // A load is timed in thirds of its last `timed` inserts, the earlier ones made in bulk
+    // (or left out, when `whole` is false): the median third is its figure.
+    auto load = [&](const std::string &what, size_t timed, bool whole) {
+        timed = std::min(n, timed);
+        const size_t first = whole ? n - timed : 0;
+        for (auto &e : engines) {
+            e->Create(exclusive);
+            e->BeginBulk();
+            for (size_t i = 0; i < first; ++i) {
+                Fill(rec, order[i], 0);
+                e->Insert(rec);
+            }
+            e->EndBulk();
+        }
+        rows.push_back(Turns(label(what.c_str()), engines, [&](Engine &e, int round) {
+            const size_t from = first + timed * static_cast<size_t>(round) / kRounds,
+                         to = first + timed * static_cast<size_t>(round + 1) / kRounds;
+            return Time(to - from, [&] {
+                for (size_t i = from; i < to; ++i) {
+                    Fill(rec, order[i], 0);
+                    e.Insert(rec);
+                }
+            });
+        }));
+        for (auto &e : engines)
+            e->Close();
+    };
+    const std::string ascending = std::to_string(std::min(n, kAscending)),
+                      random = std::to_string(std::min(n, kRandom));
+    load(n > kAscending ? "load ascending, first " + ascending : "load ascending", kAscending, false);
     std::shuffle(order.begin(), order.end(), rng);
-    e.Create(exclusive);
-    out.emplace_back(label("load random"), Rate(n, [&] {
-                         for (uint64_t k : order) {
-                             Fill(rec, k, 0);
-                             e.Insert(rec);
-                         }
-                     }));
-    e.Close();
-    e.Open(exclusive);
+    load(n > kRandom ? "load random, last " + random : "load random", kRandom, true);
+    for (auto &e : engines)
+        e->Open(exclusive);
+    const size_t reads = std::min(n, kReads);
+    rows.push_back(Turns(label("point reads"), engines, [&](Engine &e, int round) {
+        std::mt19937_64 r(static_cast<uint64_t>(round) + 1);
+        std::vector<uint64_t> keys(reads);
+        for (uint64_t &k : keys)
+            k = (r() % n) * 2;
+        return Time(reads, [&] {
+            for (uint64_t k : keys)
+                if (!e.Read(k, rec))
+                    Die("read", static_cast<long>(k));
+        });
+    }));
+    // Whole scans, enough of them in a run to time.
+    const size_t passes = std::max<size_t>(1, 500000 / n);
+    auto scans = [&](const char *what) {
+        rows.push_back(Turns(label(what), engines, [&](Engine &e, int) {
+            return Time(passes * n, [&] {
+                for (size_t pass = 0; pass < passes; ++pass)
+                    if (size_t got = e.Scan(); got != n)
+                        Die("scan count", static_cast<long>(got));
+            });
+        }));
+    };
+    scans("full scan (records)");
+    const size_t byCalls = std::min(n, kCallScan);
+    rows.push_back(Turns(label("scan, one call per record"), engines, [&](Engine &e, int) {
+        return Time(byCalls, [&] {
+            if (size_t got = e.ScanByCalls(byCalls); got != byCalls)
+                Die("scan count", static_cast<long>(got));
+        });
+    }));
+    for (auto &e : engines)
+        e->Cluster();
+    scans("full scan after isam's iscluster");
+    const size_t rewrites = std::min(n, kRewrites);
+    rows.push_back(Turns(label("random rewrites"), engines, [&](Engine &e, int round) {
+        std::mt19937_64 r(static_cast<uint64_t>(round) + 11);
+        return Time(rewrites, [&] {
+            for (size_t i = 0; i < rewrites; ++i) {
+                Fill(rec, (r() % n) * 2, static_cast<uint32_t>(round + 1));
+                e.Rewrite(rec);
+            }
+        });
+    }));
+    const size_t pairs = std::min(n / 4, kPairs);
     std::shuffle(order.begin(), order.end(), rng);
-    out.emplace_back(label("point reads"), Rate(n, [&] {
-                         for (uint64_t k : order)
-                             if (!e.Read(k, rec))
-                                 Die("read", static_cast<long>(k));
-                     }));
-    // Five scans one after the other: one alone is too short to time.
-    size_t scanned = 0;
-    out.emplace_back(label("full scan (records)"), Rate(5 * n, [&] {
-                         for (int pass = 0; pass < 5; ++pass)
-                             if ((scanned = e.Scan()) != n)
-                                 Die("scan count", static_cast<long>(scanned));
-                     }));
-    e.Cluster();
-    out.emplace_back(label("full scan after isam's iscluster"), Rate(5 * n, [&] {
-                         for (int pass = 0; pass < 5; ++pass)
-                             if ((scanned = e.Scan()) != n)
-                                 Die("scan count", static_cast<long>(scanned));
-                     }));
-    std::shuffle(order.begin(), order.end(), rng);
-    const size_t half = n / 2;
-    out.emplace_back(label("random rewrites"), Rate(half, [&] {
-                         for (size_t i = 0; i < half; ++i) {
-                             Fill(rec, order[i], 1);
-                             e.Rewrite(rec);
-                         }
-                     }));
-    std::shuffle(order.begin(), order.end(), rng);
-    const size_t quarter = n / 4;
-    out.emplace_back(label("delete + re-insert (pairs)"), Rate(quarter, [&] {
-                         for (size_t i = 0; i < quarter; ++i) {
-                             e.Delete(order[i]);
-                             Fill(rec, order[i], 2);
-                             e.Insert(rec);
-                         }
-                     }));
-    e.Close();
-    return out;
+    rows.push_back(Turns(label("delete + re-insert (pairs)"), engines, [&](Engine &e, int round) {
+        const size_t from = pairs * static_cast<size_t>(round);
+        return Time(pairs, [&] {
+            for (size_t i = from; i < from + pairs; ++i) {
+                e.Delete(order[i]);
+                Fill(rec, order[i], 2);
+                e.Insert(rec);
+            }
+        });
+    }));
+    for (auto &e : engines)
+        e->Close();
 }
 
 // P processes on shared opens, each doing `each` operations: 9 point reads to 1 rewrite.
-double ReadMostly(const std::function<std::unique_ptr<Engine>()> &make, size_t n, int processes, size_t each) {
+Sample ReadMostly(Engine &engine, size_t n, int processes, size_t each, int round) {
     int go[2];
     if (pipe(go) != 0)
         Die("pipe", errno);
@@ -427,50 +600,98 @@ double ReadMostly(const std::function<std::unique_ptr<Engine>()> &make, size_t n
         pid_t pid = fork();
         if (pid == 0) {
             close(go[1]);
-            std::unique_ptr<Engine> e = make();
-            e->Open(false);
+            engine.Open(false);
             char c;
             if (read(go[0], &c, 1) < 0)
                 _exit(2);
-            std::mt19937_64 rng(static_cast<uint64_t>(p) + 11);
+            std::mt19937_64 rng(static_cast<uint64_t>(p * 7 + round) + 11);
             uint8_t rec[kRecord];
             for (size_t i = 0; i < each; ++i) {
                 const uint64_t k = (rng() % n) * 2;
                 if (i % 10 == 9) {
                     Fill(rec, k, static_cast<uint32_t>(i));
-                    e->Rewrite(rec);
-                } else if (!e->Read(k, rec)) {
+                    engine.Rewrite(rec);
+                } else if (!engine.Read(k, rec)) {
                     _exit(3);
                 }
             }
-            e->Close();
+            engine.Close();
             _exit(0);
         }
         children.push_back(pid);
     }
     close(go[0]);
-    usleep(200 * 1000); // every process has opened
-    auto start = Clock::now();
-    close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            Die("read-mostly process", status);
-    }
-    return static_cast<double>(each) * processes / Seconds(start);
+    usleep(100 * 1000); // every process has opened
+    return Time(each * static_cast<size_t>(processes), [&] {
+        close(go[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                Die("read-mostly process", status);
+        }
+    }, RUSAGE_CHILDREN);
 }
 
-} // namespace
+void Print(const std::vector<Row> &rows, const std::vector<std::string> &names) {
+    std::printf("%-44s %10s %10s %10s %8s %8s   %s\n", "workload (operations/s; cpu us/op)", names[0].c_str(),
+                names[1].c_str(), names[2].c_str(), "isam/sql", "isam/lmdb", "cpu: isam sqlite lmdb");
+    for (const Row &r : rows) {
+        const double a = Rate(r.runs[0]), b = Rate(r.runs[1]), c = Rate(r.runs[2]);
+        std::printf("%-44s %10.0f %10.0f %10.0f %8.2f %8.2f   %6.2f %6.2f %6.2f\n", r.name.c_str(), a, b, c, a / b,
+                    a / c, CpuMicros(r.runs[0]), CpuMicros(r.runs[1]), CpuMicros(r.runs[2]));
+    }
+    std::fflush(stdout);
+}
+
+void RunSize(size_t n, const std::string &folder, const char *only) {
+    auto make = [&](int which) -> std::unique_ptr<Engine> {
+        if (which == 0)
+            return std::make_unique<Isam>(folder);
+        if (which == 1)
+            return std::make_unique<Sqlite>(folder);
+        return std::make_unique<Lmdb>(folder);
+    };
+    const int chosen = !only ? -1 : std::strcmp(only, "isam") == 0 ? 0 : std::strcmp(only, "sqlite") == 0 ? 1 : 2;
+    Engines engines;
+    std::vector<std::string> names;
+    for (int which = 0; which < 3; ++which) {
+        engines.push_back(make(chosen < 0 ? which : chosen));
+        names.push_back(engines.back()->Name());
+    }
+    if (chosen >= 0) // one engine in every column: each its own folder
+        for (int which = 0; which < 3; ++which) {
+            const std::string sub = folder + "/" + std::to_string(which);
+            std::filesystem::create_directories(sub);
+            engines[which] = chosen == 0   ? std::unique_ptr<Engine>(new Isam(sub))
+                             : chosen == 1 ? std::unique_ptr<Engine>(new Sqlite(sub))
+                                           : std::unique_ptr<Engine>(new Lmdb(sub));
+        }
+    const auto start = Clock::now();
+    std::printf("\n%zu records\n", n);
+    std::vector<Row> rows;
+    Workloads(engines, n, true, rows);
+    Workloads(engines, n, false, rows);
+    // The read-mostly mix over the store each engine left behind (shared opens).
+    for (int p : {1, 2, 4, 8})
+        rows.push_back(Turns("read-mostly 9:1, " + std::to_string(p) + " process" + (p > 1 ? "es" : ""), engines,
+                             [&](Engine &e, int round) { return ReadMostly(e, n, p, kMixEach, round); }));
+    Print(rows, names);
+    std::printf("(%zu records: %.0f s)\n", n, Seconds(start));
+}
 
 const char kUsage[] = R"(usage: bench_isam [RECORDS [FOLDER [ENGINE]]]
-Runs the record engine, SQLite and LMDB on the same workloads, one after the other, and
-prints a table of operations per second with the engine's ratio to each peer.
-  RECORDS  records of 148 bytes with an 8-byte key, 1000 to 100000000 (default 100000)
+Runs the record engine, SQLite and LMDB on the same workloads, taking turns workload by
+workload, and prints per workload the median of three timed runs in operations per second,
+the engine's ratio to each peer, and the processor time of one operation.
+  RECORDS  records of 148 bytes with an 8-byte key, 1000 to 100000000 (default: 100000,
+           then 1000000)
   FOLDER   an existing folder to work in (default: a scratch folder under TMPDIR, removed
            at the end)
   ENGINE   isam, sqlite or lmdb: that engine alone in every column, for a profiler
 )";
+
+} // namespace
 
 int main(int argc, char **argv) {
     if (bench::HelpAsked(argc, argv, kUsage))
@@ -479,9 +700,13 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    size_t n = 100000;
-    if (argc > 1 && !toolio::ParseNumber(argv[1], 1000, 100000000, n))
-        return toolio::Fail("bench_isam", toolio::RangeError("RECORDS", 1000, 100000000, argv[1]), 2);
+    std::vector<size_t> sizes = {100000, 1000000};
+    if (argc > 1) {
+        size_t n = 0;
+        if (!toolio::ParseNumber(argv[1], 1000, 100000000, n))
+            return toolio::Fail("bench_isam", toolio::RangeError("RECORDS", 1000, 100000000, argv[1]), 2);
+        sizes = {n};
+    }
     if (argc > 3 && std::strcmp(argv[3], "isam") != 0 && std::strcmp(argv[3], "sqlite") != 0 &&
         std::strcmp(argv[3], "lmdb") != 0)
         return toolio::Fail("bench_isam", std::string("ENGINE is isam, sqlite or lmdb, not '") + argv[3] + "'", 2);
@@ -497,50 +722,18 @@ int main(int argc, char **argv) {
             Die("mkdtemp", errno);
         folder = scratch->Path();
     }
-    std::printf("Record stores side by side: %zu records of %d bytes, %d-byte key, in %s\n", n, kRecord,
-                kKey, folder.c_str());
-    std::printf("Durability is off everywhere: isam writes without fsync (as always), SQLite runs with\n"
-                "synchronous=OFF (rollback journal, WITHOUT ROWID table), LMDB with MDB_NOSYNC |\n"
-                "MDB_NOMETASYNC. Every insert, rewrite, delete and point read is its own call or\n"
-                "transaction; a full scan is one cursor walk (isam: isread next, call after call).\n"
-                "Exclusive: isam ISEXCLLOCK, SQLite locking_mode=EXCLUSIVE, LMDB MDB_NOLOCK.\n\n");
-    std::vector<std::function<std::unique_ptr<Engine>()>> makers = {
-        [&] { return std::unique_ptr<Engine>(new Isam(folder)); },
-        [&] { return std::unique_ptr<Engine>(new Sqlite(folder)); },
-        [&] { return std::unique_ptr<Engine>(new Lmdb(folder)); },
-    };
-    if (argc > 3) {
-        const std::string only = argv[3];
-        const int keep = only == "isam" ? 0 : only == "sqlite" ? 1 : 2;
-        auto chosen = makers[keep];
-        makers.assign(3, chosen);
-    }
-    std::vector<Row> rows;
-    for (bool exclusive : {true, false}) {
-        std::vector<std::vector<std::pair<std::string, double>>> results;
-        for (auto &make : makers) {
-            std::unique_ptr<Engine> e = make();
-            results.push_back(Workloads(*e, n, exclusive));
-        }
-        for (size_t w = 0; w < results[0].size(); ++w) {
-            Row row{results[0][w].first, {}};
-            for (auto &r : results)
-                row.rates.push_back(r[w].second);
-            rows.push_back(row);
-        }
-    }
-    // The read-mostly mix over the store each engine left behind (shared opens).
-    const size_t each = std::max<size_t>(n / 2, 1000);
-    for (int p : {1, 2, 4, 8}) {
-        Row row{"read-mostly 9:1, " + std::to_string(p) + " process" + (p > 1 ? "es" : ""), {}};
-        for (auto &make : makers)
-            row.rates.push_back(ReadMostly(make, n, p, each));
-        rows.push_back(row);
-    }
-    std::printf("%-46s %12s %12s %12s %10s %10s\n", "workload (operations/s)", "isam", "sqlite", "lmdb",
-                "isam/sql", "isam/lmdb");
-    for (const Row &r : rows)
-        std::printf("%-46s %12.0f %12.0f %12.0f %10.2f %10.2f\n", r.name.c_str(), r.rates[0], r.rates[1],
-                    r.rates[2], r.rates[0] / r.rates[1], r.rates[0] / r.rates[2]);
+    std::printf("Record stores side by side: records of %d bytes, %d-byte key, in %s\n", kRecord, kKey,
+                folder.c_str());
+    std::printf("Durability is off everywhere: isam writes without fsync (as always); SQLite runs a\n"
+                "WITHOUT ROWID table with synchronous=OFF and %s; LMDB runs with\n"
+                "MDB_NOSYNC | MDB_NOMETASYNC. Exclusive opens: isam ISEXCLLOCK, SQLite rollback journal\n"
+                "with locking_mode=EXCLUSIVE, LMDB MDB_NOLOCK. Shared opens: isam ISMANULOCK, SQLite\n"
+                "journal_mode=WAL, LMDB with its lock table. Every insert, rewrite, delete and point\n"
+                "read is its own call or transaction; a full scan is one cursor walk (isam: isread next,\n"
+                "call after call); the one-call scan is one statement (SQLite) or read transaction\n"
+                "(LMDB) per record. Median of %d runs; cpu is user + system time of one operation.\n",
+                kSqliteCacheText, kRounds);
+    for (size_t n : sizes)
+        RunSize(n, folder, argc > 3 ? argv[3] : nullptr);
     return 0;
 }
