@@ -53,6 +53,7 @@ struct Clip::State {
     std::vector<int16_t> heard; // sound read and not yet taken
     bool flushed = false;       // the end of the file was handed to the decoders
     bool fileEnded = false;     // nothing more can be read
+    bool cut = false;           // shorter than its RIFF header says
     std::deque<AVPacket *> ahead; // video packets read while reading the sound ahead
     int64_t audioUs = 0;        // the time of the sound read last
 
@@ -179,6 +180,13 @@ bool Clip::Start(std::string &error) {
         error = "out of memory";
         return false;
     }
+    // A RIFF file knows its length: one that is shorter has been cut.
+    uint8_t head[12] = {};
+    if (State::Read(&s, head, sizeof head) == static_cast<int>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0) {
+        const int64_t declared = 8 + (head[4] | head[5] << 8 | head[6] << 16 | static_cast<int64_t>(head[7]) << 24);
+        s.cut = declared > State::Seek(&s, 0, AVSEEK_SIZE);
+    }
+    State::Seek(&s, 0, SEEK_SET);
     s.fmt = avformat_alloc_context();
     if (!s.fmt) {
         error = "out of memory";
@@ -313,7 +321,9 @@ bool Clip::ReadFrame() {
         }
         if (rc == AVERROR_EOF) {
             atEnd_ = true;
-            if (info_.frames > 0 && frameIndex_ + 1 < info_.frames)
+            // Frames missing at the end count as damage only in a file that was cut: a clip
+            // may name frames it left empty.
+            if (s.cut && info_.frames > 0 && frameIndex_ + 1 < info_.frames)
                 error_ = "the clip ends after " + std::to_string(frameIndex_ + 1) + " of its " +
                          std::to_string(info_.frames) + " frames";
             return false;

@@ -40,7 +40,7 @@ public:
     int FrameIndex() const { return frameIndex_; }
     int64_t FrameUs() const { return frameUs_; }
     // Decodes the next frame; false at the end of the clip or on a failure (then Error() says
-    // why; a clip that ends before the frames its header names counts as damaged).
+    // why: a file cut short that ends before the frames its header names is damaged).
     bool Next();
     // Goes to frame k (0 is the first); false when it cannot be reached.
     bool Seek(int k);
