@@ -36,7 +36,12 @@ struct Training {
         }
     }
     platform::testing::Driver &d() { return run.Driver(); }
-    // The user list admits the trainee.
+    // The user list admits the trainee, with `oks` boxes to be answered OK (welcome, question).
+    void Admit(int group, int user, int oks) {
+        for (int i = 0; i < oks; ++i)
+            d().Answer(mrOk);
+        Admit(group, user);
+    }
     void Admit(int group, int user) {
         UsrList->Tag = group * 256 + user;
         SendMessage(run.Main().Handle(), WM_START_TRAINING);
@@ -153,9 +158,7 @@ TEST(Training, FinishedTraineeStartsAgainWithANewHistory) {
     Training t(course);
     ASSERT_TRUE(t.started);
     t.NewBoxes();
-    t.d().Answer(mrOk);
-    t.d().Answer(mrOk);
-    t.Admit(1, 3);
+    t.Admit(1, 3, 2);
     EXPECT_EQ(t.NewBoxes(), (std::vector<std::string>{"Welcome: Welcome to the training.", "Question: Question 1"}));
     EXPECT_EQ(ReadFileBytes(Progress(course, "HST003.001")), "#N1 P1 1:0\r\n");
     EXPECT_EQ(t.Panel(3), "Score 10000 (99.9%)");
@@ -171,8 +174,7 @@ TEST(Training, TraineeInProgressResumesWithHisScoreFile) {
         Training t(course);
         ASSERT_TRUE(t.started);
         t.NewBoxes();
-        t.d().Answer(mrOk);
-        t.Admit(1, 2);
+        t.Admit(1, 2, 1);
         EXPECT_EQ(t.NewBoxes(), (std::vector<std::string>{"Question: Question 3"}));
         EXPECT_EQ(ReadFileBytes(Progress(course, "HST002.001")), "#N1 P1 1:0\r\n~1:0\r\n#N1 P3 3:0\r\n");
         EXPECT_EQ(t.Panel(3), "Score 9000 (64.2%)");
@@ -192,9 +194,7 @@ TEST(Training, MissingScoreFileIsReportedAndTheTrainingGoesOn) {
     Training t(course);
     ASSERT_TRUE(t.started);
     t.NewBoxes();
-    t.d().Answer(mrOk);
-    t.d().Answer(mrOk);
-    t.Admit(1, 2);
+    t.Admit(1, 2, 2);
     const auto boxes = t.NewBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("Progress: Cannot rd ", 0), 0u) << boxes[0];
@@ -208,9 +208,7 @@ TEST(Training, StopDuringAStepPlaysItAgainAtTheNextStart) {
     {
         Training t(course);
         ASSERT_TRUE(t.started);
-        t.d().Answer(mrOk);
-        t.d().Answer(mrOk);
-        t.Admit(1, 1);
+        t.Admit(1, 1, 2);
         t.d().Advance(1000);
         t.Exit(); // step 1 given up, step 2 plays
         t.d().Advance(3000);
@@ -220,7 +218,6 @@ TEST(Training, StopDuringAStepPlaysItAgainAtTheNextStart) {
         EXPECT_EQ(UsrList->Tag, -1);
         EXPECT_TRUE(UsrList->Visible());
         EXPECT_FALSE(t.d().State("SorWin.Panel11").visible);
-        // Stop again after the step was saved: nothing more is written.
         t.run.Shutdown();
     }
     EXPECT_EQ(Fields(apptest::ReadUser(course.path(), 1, 1)),
@@ -231,8 +228,7 @@ TEST(Training, StopDuringAStepPlaysItAgainAtTheNextStart) {
     Training again(course);
     ASSERT_TRUE(again.started);
     again.NewBoxes();
-    again.d().Answer(mrOk);
-    again.Admit(1, 1);
+    again.Admit(1, 1, 1);
     EXPECT_EQ(again.NewBoxes(), (std::vector<std::string>{"Question: Question 2"}));
     EXPECT_EQ(ReadFileBytes(Progress(course, "HST001.001")),
               "#N1 P1 1:0\r\n~-1:-1\r\n#N1 P2 2:0\r\n#N1 P2 2:0\r\n");
@@ -243,9 +239,7 @@ TEST(Training, ClosingTheWindowDuringAStepSavesItToPlayAgain) {
     {
         Training t(course);
         ASSERT_TRUE(t.started);
-        t.d().Answer(mrOk);
-        t.d().Answer(mrOk);
-        t.Admit(1, 1);
+        t.Admit(1, 1, 2);
         t.d().Advance(4000);
         t.d().Answer(mrYes);
         t.run.CloseMainWindow();
@@ -297,9 +291,7 @@ TEST(Training, BadStepHeadersAreReportedAndTheStepDoesNotStart) {
         Training t(course);
         ASSERT_TRUE(t.started);
         t.NewBoxes();
-        t.d().Answer(mrOk);
-        t.d().Answer(mrOk);
-        t.Admit(1, 1);
+        t.Admit(1, 1, 2);
         const auto boxes = t.NewBoxes();
         ASSERT_EQ(boxes.size(), 2u) << c.header << "\n" << testing::PrintToString(boxes);
         EXPECT_NE(boxes[1].find(c.box), std::string::npos) << boxes[1];
@@ -315,9 +307,7 @@ TEST(Training, EmptyStepHeaderPlaysTheStepWithoutScene) {
     Course course(apptest::TrainingOverlay(apptest::kTrainees, 1, "", apptest::LevelSource({""})));
     Training t(course);
     ASSERT_TRUE(t.started);
-    t.d().Answer(mrOk);
-    t.d().Answer(mrOk);
-    t.Admit(1, 1);
+    t.Admit(1, 1, 2);
     EXPECT_TRUE(t.d().State("SorWin.Panel11").visible) << testing::PrintToString(t.NewBoxes());
     EXPECT_TRUE(t.Enabled("BitBtn4"));
     EXPECT_EQ(ReadFileBytes(Progress(course, "HST001.001")), "#N0 P1 0:0\r\n");
@@ -359,8 +349,7 @@ TEST(Training, ClosedStepPlayedAgainCanBeLeftWithNextAndPrev) {
                  apptest::ScoreImage({3, 0, 0, 0, 65, 66, -1, 4000, 4000, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 2, 0}));
     Training t(course);
     ASSERT_TRUE(t.started);
-    t.d().Answer(mrOk);
-    t.Admit(1, 5);
+    t.Admit(1, 5, 1);
     for (const char *b : {"BitBtn3", "BitBtn4", "BitBtn7"})
         EXPECT_FALSE(t.Enabled(b)) << b;
     EXPECT_TRUE(t.Enabled("BitBtn5"));
