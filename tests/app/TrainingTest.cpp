@@ -2,6 +2,9 @@
 // score file and history file it leaves, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/forms/ListUser.h"
 #include "app/sorbane.h"
 #include "foundation/MsgBox.h"
@@ -363,4 +366,77 @@ TEST(Training, ClosedStepPlayedAgainCanBeLeftWithNextAndPrev) {
     t.Press("BitBtn5"); // Next
     EXPECT_EQ(t.NewBoxes(), (std::vector<std::string>{"Question: Question 3"}));
     EXPECT_TRUE(t.Enabled("BitBtn4"));
+}
+
+TEST(Training, LevelsOutsideTheTwoOfTheRecordsAreNeverReached) {
+    for (const char *ini : {"Start=0\r\n", "Start=5\r\n", "Start=2\r\n", "Random=0-7\r\n", "Random=2-2;1-3\r\n"}) {
+        Course course(apptest::TrainingOverlay(apptest::kTrainees, 2, ini));
+        {
+            Training t(course);
+            ASSERT_TRUE(t.started) << ini;
+            t.Admit(1, 1, 2);
+            for (int step = 0; step < 3 && t.d().State("SorWin.Panel11").visible; ++step)
+                t.Exit();
+            const auto boxes = t.NewBoxes();
+            EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "End: The training is over."), 1) << ini;
+            EXPECT_TRUE(UsrList->Visible()) << ini;
+            t.run.Shutdown();
+        }
+        const UserRecord r = apptest::ReadUser(course.path(), 1, 1);
+        EXPECT_TRUE(r.LevelNo() == 1 || r.LevelNo() == 2) << ini << Fields(r);
+        EXPECT_EQ(r.TrainingState(), -1) << ini;
+    }
+}
+
+TEST(Training, MissingFirstLevelEndsTheTrainingAndSavesNothing) {
+    Course course(apptest::TrainingOverlay(apptest::kTrainees));
+    course.Remove("MSG/EN/LEVEL01.MSG");
+    const std::string users = ReadFileBytes(Progress(course, "USERS.dat"));
+    {
+        Training t(course);
+        ASSERT_TRUE(t.started);
+        t.NewBoxes();
+        t.Admit(1, 2, 2); // resuming: the missing catalogue is reported
+        const auto boxes = t.NewBoxes();
+        ASSERT_EQ(boxes.size(), 3u) << testing::PrintToString(boxes);
+        EXPECT_NE(boxes[1].find("LEVEL01.MSG"), std::string::npos) << boxes[1];
+        EXPECT_EQ(boxes[2], "End: The training is over.");
+        EXPECT_TRUE(UsrList->Visible());
+        t.run.Shutdown();
+    }
+    EXPECT_EQ(ReadFileBytes(Progress(course, "USERS.dat")), users);
+    EXPECT_FALSE(std::filesystem::exists(Progress(course, "SCO002.001")));
+}
+
+TEST(Training, StopAfterAnAnsweredStepSavesNothingMore) {
+    Course course(apptest::TrainingOverlay(apptest::kTrainees));
+    std::string score;
+    {
+        Training t(course);
+        ASSERT_TRUE(t.started);
+        t.Admit(1, 1, 2);
+        // OK: the first choice of the list, then stake 1; right at the first try.
+        for (int tag : {0, 1})
+            t.d().Answer([tag](TCustomForm &form) {
+                form.Tag = tag;
+                form.ModalResult = mrOk;
+            });
+        t.Press("BitBtn4");
+        EXPECT_TRUE(t.Enabled("BitBtn5")) << testing::PrintToString(t.NewBoxes()) << testing::PrintToString(t.d().Modals()) << testing::PrintToString(t.d().Problems());
+        score = ReadFileBytes(Progress(course, "SCO001.001"));
+        ASSERT_EQ(score.size(), 88u);
+        EXPECT_EQ(apptest::ScoreValues(score)[4], 65);
+        t.d().Advance(5000);
+        t.Stop();
+        EXPECT_EQ(UsrList->Tag, -1);
+        t.run.Shutdown();
+    }
+    EXPECT_EQ(ReadFileBytes(Progress(course, "SCO001.001")), score);
+    EXPECT_EQ(Fields(apptest::ReadUser(course.path(), 1, 1)),
+              "level 1 start 1 step 1 retry 0 total 3 first 0 eval -1 state 1 score 14000/14000 highest 1");
+    Training again(course);
+    ASSERT_TRUE(again.started);
+    again.NewBoxes();
+    again.Admit(1, 1, 1);
+    EXPECT_EQ(again.NewBoxes(), (std::vector<std::string>{"Question: Question 2"}));
 }

@@ -107,6 +107,7 @@ std::map<std::string, std::string> TrainingOverlay(const std::string &tables, in
         {"MSG/EN/COMMON.MSG.src", Emit(common)},
         {"MSG/EN/LEVEL01.MSG.src", level.empty() ? LevelSource(headers) : level},
         {"DATA/DEMO/EN/TABLES.src", tables},
+        {"DATA/MSG/EN/COMMON/DIAG01.MSG.src", "key = 4660\ncheck = default\n[0]\nDiagnosis\nLeak\nBlocked filter\nWorn pump\n"},
         {"sorbane.INI.src", testsupport::ReadFileBytes(base + "/sorbane.INI.src") + iniExtra},
     };
 }
@@ -117,7 +118,8 @@ UserRecord ReadUser(const std::string &course, int group, int user) {
     record.SetUserNo(user);
     ioIsam table;
     const std::string path = course + "/" + kTableFolder + "/USERS";
-    EXPECT_GE(table.Open(path.c_str(), 0), 0) << path;
+    // Read and write, as the program opens it: a change cut by a kill is finished first.
+    EXPECT_GE(table.Open(path.c_str(), 2), 0) << path;
     table.Key().Preset(1);
     EXPECT_GE(table.Start(0, record.Data(), ISEQUAL), 0);
     EXPECT_GE(table.Read(record.Data(), ISEQUAL), 0);
