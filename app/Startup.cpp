@@ -342,17 +342,7 @@ void TSorWin::FormCloseQuery(TObject *, bool &CanClose) {
     CanClose = true;
     if (UsrList->Tag == -1)
         return;
-    if (BitBtn5->Visible() && !BitBtn5->Enabled() && CurrentUser.TrainingLog) {
-        int slot = CurrentUser.FirstStep() + CurrentUser.StepNo() - 1;
-        if (slot >= 0 && slot < UserLog::kSlots)
-            CurrentUser.TrainingLog->Seconds[slot] +=
-                static_cast<int32_t>(platform::WallTime()) - CurrentUser.StepStart();
-        MoveStep(2, false);
-        SaveUserRecord();
-        SaveScore();
-    }
-    delete CurrentUser.TrainingLog;
-    CurrentUser.TrainingLog = nullptr;
+    SaveOnClose();
 }
 
 void TSorWin::FormClose(TObject *, TCloseAction &) { PlayWave(Common(6).c_str(), 1); }
