@@ -80,16 +80,21 @@ TEST(TrainingKill, ProgressFilesStayWholeWhenTheProgramIsKilledAtAnyMoment) {
             << round << ": " << history;
     }
 
-    // The next start resumes where the trainee was.
+    // The next start resumes where the trainee was: at a step, or at the end of the level when
+    // the last step was given up just before the kill (the next training then starts afresh).
     ProgramRun run(course.path());
     ASSERT_TRUE(run.Start());
     auto &d = run.Driver();
     d.Advance(3000);
-    d.Answer(mrOk);
-    d.Answer(mrOk);
-    UsrList->Tag = 0x101;
-    SendMessage(run.Main().Handle(), WM_START_TRAINING);
+    for (int admission = 0; admission < 2 && !run.Main().Panel11->Visible(); ++admission) {
+        for (int i = 0; i < 3; ++i)
+            d.Answer(mrOk);
+        UsrList->Tag = 0x101;
+        SendMessage(run.Main().Handle(), WM_START_TRAINING);
+        ASSERT_FALSE(d.Boxes().empty());
+        const std::string last = d.Boxes().back().caption;
+        EXPECT_TRUE(last == "Question" || (admission == 0 && last == "End")) << last;
+    }
     EXPECT_TRUE(run.Main().Panel11->Visible());
-    ASSERT_FALSE(d.Boxes().empty());
     EXPECT_EQ(d.Boxes().back().caption, "Question");
 }
