@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, builds it, runs it or its tests.
 set -euo pipefail
+CALLER_DIR=$PWD
 cd "$(dirname "$0")"
 
 usage() {
     cat <<'EOF'
-usage: ./build.sh run [ARGS...]   install what the program needs, build the program, its tools
-                                  and the demo course (build/plain), and start the program
+usage: ./build.sh run [--course FOLDER] [ARGS...]
+                                  install what the program needs, build the program, its tools
+                                  and the demo course (build/plain), and start the program with
+                                  ARGS in FOLDER (default: the demo course, build/plain/demo)
        ./build.sh test [PRESET]   install what the tests need too, build everything and run every
                                   test: plain (g++), then asan (clang, sanitizers, fuzz targets);
                                   PRESET runs one of them
@@ -25,6 +28,7 @@ TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev xvfb
 # What `./build.sh run` builds (the targets that exist of these) and starts.
 PROGRAM_TARGETS=(sorbane tools demo_course)
 PROGRAM=build/plain/app/sorbane
+DEMO_COURSE=build/plain/demo
 
 fail() { echo "build.sh: $*" >&2; exit 1; }
 
@@ -107,13 +111,27 @@ case "${1:-}" in
         exit $status ;;
     run)
         shift
+        course=$DEMO_COURSE
+        if [ "${1:-}" = "--course" ]; then
+            [ $# -ge 2 ] || { usage >&2; exit 2; }
+            case "$2" in
+                /*) course=$2 ;;
+                *) course=$CALLER_DIR/$2 ;;
+            esac
+            shift 2
+        fi
         install_missing "${PROGRAM_PACKAGES[@]}"
         configure plain
         mapfile -t targets < <(program_targets)
         [ ${#targets[@]} -gt 0 ] || fail "the plain build has none of the targets ${PROGRAM_TARGETS[*]}"
         cmake --build --preset plain -j "$(jobs)" --target "${targets[@]}" || fail "the plain build failed"
         if [ -x "$PROGRAM" ]; then
-            exec "$PROGRAM" "$@"
+            [ -d "$course" ] || fail "no course folder $course"
+            program=$(realpath "$PROGRAM")
+            course=$(realpath "$course")
+            # The program runs in the course folder and finds its INI there (sorbane.INI).
+            cd "$course"
+            SORBANE_PROGRAM_PATH="$course/sorbane" exec "$program" "$@"
         fi
         echo "The training program itself is not built yet: this built ${targets[*]} under build/plain."
         ;;

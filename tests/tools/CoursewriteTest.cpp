@@ -39,6 +39,7 @@ TEST(Coursewrite, ConvertsEachKindAndCopiesTheRestWithLaterSourcesReplacingEarli
     Put(dir, "a/SND/T.WAV.src", "# a short tone\n--ms 10\n");
     Put(dir, "a/DATA/TABLES.src", "group 1 G\nuser 1 1 ANNA\n");
     Put(dir, "a/RAW.BIN", std::string("\x01\n\x02", 3));
+    Put(dir, "a/DATA/SCO001.001.I32.src", "# a score file\n3 0\n-1 258\n");
     Put(dir, "b/sorbane.INI.src", "Language=GB\n");
     auto run = RunTool("coursewrite", {dir.file("a"), dir.file("b"), dir.file("out")});
     ASSERT_EQ(run.status, 0) << run.errors;
@@ -46,7 +47,9 @@ TEST(Coursewrite, ConvertsEachKindAndCopiesTheRestWithLaterSourcesReplacingEarli
     EXPECT_EQ(ReadFileBytes(dir.file("out/RAW.BIN")), std::string("\x01\n\x02", 3));
     EXPECT_EQ(ReadFileBytes(dir.file("out/BMP/P.BMP")).substr(0, 2), "BM");
     EXPECT_EQ(ReadFileBytes(dir.file("out/SND/T.WAV")).substr(0, 4), "RIFF");
-    EXPECT_FALSE(ReadFileBytes(dir.file("out/LDE/S1.LDE")).empty());
+    EXPECT_FALSE(ReadFileBytes(dir.file("out/LDE/S1")).empty());
+    EXPECT_EQ(ReadFileBytes(dir.file("out/DATA/SCO001.001")),
+              std::string("\x03\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x02\x01\0\0", 16));
     EXPECT_TRUE(fs::exists(dir.file("out/DATA/GROUP.dat")));
     EXPECT_TRUE(fs::exists(dir.file("out/DATA/USERS.idx")));
     TMessages catalogue(dir.file("out/MSG/EN/COMMON.MSG").c_str(), 0);
@@ -70,6 +73,7 @@ TEST(Coursewrite, RefusedInputsNameTheFileAndWriteNothing) {
         {"BMP/BAD.BMP.src", "size 2 2\npixels\nFF0000\n"},
         {"SND/BAD.WAV.src", "--bits 12\n"},
         {"TABLES.src", "user 1 1\n"},
+        {"SCO.I32.src", "1 2 x\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

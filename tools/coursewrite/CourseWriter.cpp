@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -30,12 +33,16 @@ of the name before ".src" (letter case does not matter); every other file is cop
 for byte.
 
   NAME.MSG.src  NAME.CNV.src   msgwrite source       -> NAME.MSG, NAME.CNV
-  NAME.LDE.src                 ldeasm source         -> NAME.LDE
+  NAME.LDE.src                 ldeasm source         -> NAME (compiled scripts have no
+                                                        extension: LDE/S1.LDE.src -> LDE/S1)
   NAME.BMP.src                 bmpwrite source       -> NAME.BMP
   NAME.WAV.src                 wavwrite switches on one line ("--ms 300 --hz 660";
                                '#' lines are comments) -> NAME.WAV
   TABLES.src                   tablewrite listing    -> the GROUP and USERS tables in
                                                         that folder
+  NAME.I32.src                 32-bit integers, decimal, blank-separated ('#' starts a
+                               comment), written little-endian -> NAME (score files:
+                               SCO002.001.I32.src -> SCO002.001)
   NAME.EXT.src (any other EXT) a text file (program INI, PRODUCT.DAT, FLUID.DAT, PWD.DAT,
                                CFG and CTX files ...): written with CR LF line ends
                                                      -> NAME.EXT
@@ -89,6 +96,27 @@ std::string WithCrLf(const std::string &text) {
             out += c;
     }
     return out;
+}
+
+// Blank-separated decimal integers as little-endian 32-bit values.
+bool Integers(const std::string &text, std::string &bytes, std::string &error) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            char *end = nullptr;
+            errno = 0;
+            long long v = std::strtoll(word.c_str(), &end, 10);
+            if (*end || errno || v < INT32_MIN || v > UINT32_MAX) {
+                error = "line " + std::to_string(number) + ": not a 32-bit number: " + word;
+                return false;
+            }
+            toolio::Put32(bytes, static_cast<uint32_t>(v));
+        }
+    }
+    return true;
 }
 
 bool RunWavwrite(const std::string &wavwrite, const std::string &switches, const fs::path &target,
@@ -155,6 +183,10 @@ bool BuildFile(const fs::path &source, const fs::path &course, fs::path relative
             bytes = msgwrite::BuildCatalogue(parsed);
     } else if (kind == "LDE") {
         ok = ldeasm::Assemble(input, bytes, why);
+        target.replace_extension();
+    } else if (kind == "I32") {
+        ok = Integers(input, bytes, why);
+        target.replace_extension();
     } else if (kind == "BMP") {
         bmpwrite::Picture picture;
         ok = bmpwrite::ParseSource(input, picture, why) && bmpwrite::Build(picture, bytes, why);
