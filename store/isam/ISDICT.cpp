@@ -125,11 +125,16 @@ void ReadDictionary(IsamFile *f) {
         f->recordList.head > last || f->nodeList.head > last || f->firstKeyNode > last ||
         f->recordList.head == 1 || f->nodeList.head == 1)
         Fail(f, EBADFILE, 0);
-    // Node numbers beyond the end of the index file are damage (looked at when the
-    // dictionary is new to this open).
-    if (f->counter != counterBefore || !wasRead)
+    // Node and record numbers beyond the ends of the files are damage (looked at when the
+    // dictionary is new to this open): the files are read through mappings, which must not be
+    // read past their ends.
+    if (f->counter != counterBefore || !wasRead) {
         if (static_cast<int64_t>(last) * f->nodeSize > FileSize(f, kIndexFile))
             Fail(f, EBADFILE, 0);
+        if (f->slotSize > 0 && f->fd(kDataFile) >= 0 && !(Load(d + f->nodeSize - 6, 2) & kFlagUnderWay) &&
+            static_cast<int64_t>(f->recordList.last) * f->slotSize > FileSize(f, kDataFile))
+            Fail(f, EBADFILE, 0);
+    }
     if (f->dictFlags & kFlagNoReuse)
         f->state |= kNoReuse;
     else

@@ -173,3 +173,44 @@ TEST(DamagedSets, FailCleanlyAndTouchNothingElse) {
 }
 
 } // namespace
+
+namespace {
+
+// Files cut short under an open, with a dictionary that still counts what was cut: the next
+// call fails with 105, in a process that goes on.
+TEST(DamagedSets, FilesCutUnderAnOpenFailCleanly) {
+    TempDir dir;
+    const std::string base = dir.file("set");
+    KeyDescription primary = Key(0, {{0, 8, CHARTYPE}});
+    int fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
+    ASSERT_GE(fd, 0);
+    char rec[kLength + 1];
+    for (int i = 0; i < 2000; ++i) {
+        snprintf(rec, sizeof rec, "%08dy%015d", i, i);
+        ASSERT_EQ(iswrite(fd, rec), 0);
+    }
+    isclose(fd);
+    iscleanup();
+    Child reader([&](Child &c) {
+        int rfd = isopen(base.c_str(), ISINOUT);
+        char r[kLength + 1];
+        if (rfd < 0 || isread(rfd, r, ISLAST) != 0)
+            return 1;
+        c.Say();
+        c.Await();
+        // Every record again, by key: the last ones lie past the data file's new end.
+        for (int mode = ISFIRST; isread(rfd, r, mode) == 0; mode = ISNEXT) {
+        }
+        return iserrno == EBADFILE ? 0 : 2;
+    });
+    ASSERT_EQ(reader.Hear(), 'r');
+    std::string idx = ReadFileBytes(base + ".idx"), dat = ReadFileBytes(base + ".dat");
+    PutBE(idx, 41, 4, BE(idx, 41, 4) + 1); // a change the reader has not seen
+    dat.resize(dat.size() / 2);
+    ASSERT_TRUE(WriteFileBytes(base + ".idx", idx));
+    ASSERT_TRUE(WriteFileBytes(base + ".dat", dat));
+    reader.Go();
+    EXPECT_EQ(reader.Wait(), 0);
+}
+
+} // namespace
