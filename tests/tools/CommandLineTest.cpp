@@ -140,6 +140,9 @@ const Case kCases[] = {
     {"coursewrite", {"{dir}", "{src}"}, 1, "{src} exists and is not a folder"},
     {"coursewrite", {"--frobnicate", "{dir}", "{out}"}, 2, "unknown switch --frobnicate"},
     {"coursewrite", {"{dir}"}, 2, "usage:"},
+    {"demodraw", {}, 2, "usage:"},
+    {"demodraw", {"--frobnicate"}, 2, "usage:"},
+    {"demodraw", {"{src}"}, 1, "cannot write {src}/BMP/DEMO.BMP"},
 };
 
 std::string Fill(std::string text, const std::map<std::string, std::string> &places) {

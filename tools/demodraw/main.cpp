@@ -145,12 +145,32 @@ struct Picture {
     }
 };
 
+// Every file is made in memory first and written at the end; a failed write removes what this
+// run wrote.
+std::vector<std::pair<std::filesystem::path, std::string>> gFiles;
+
 bool Save(const TBitmap &bitmap, const std::filesystem::path &path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (!bitmap.SaveToFile(path.string())) {
-        std::fprintf(stderr, "demodraw: cannot write %s\n", path.c_str());
-        return false;
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        pixels.insert(pixels.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+    gFiles.emplace_back(path, platform::EncodeBmp24(bitmap.Width(), bitmap.Height(), pixels.data()));
+    return true;
+}
+
+bool WriteAll() {
+    std::vector<std::filesystem::path> written;
+    for (const auto &[path, bytes] : gFiles) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+            std::fprintf(stderr, "demodraw: cannot write %s\n", path.c_str());
+            for (const auto &done : written)
+                std::filesystem::remove(done, ec);
+            std::filesystem::remove(path, ec);
+            return false;
+        }
+        written.push_back(path);
     }
     return true;
 }
@@ -292,11 +312,7 @@ bool SaveIcon(const Picture &p, const std::filesystem::path &path) {
         o.push_back(char(bits >> 24)), o.push_back(char(bits >> 16)), o.push_back(char(bits >> 8)),
             o.push_back(char(bits));
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.write(o.data(), static_cast<std::streamsize>(o.size())) || !out.flush()) {
-        std::fprintf(stderr, "demodraw: cannot write %s\n", path.c_str());
-        return false;
-    }
+    gFiles.emplace_back(path, o);
     return true;
 }
 
@@ -307,7 +323,7 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -351,5 +367,5 @@ int main(int argc, char **argv) {
     icon.Disc(16, 16, 11, 0xF4F4F0, false);
     icon.Line(16, 16, 23, 9, 3, 0xC0392B);
     ok = ok && SaveIcon(icon, bmp / "DEMO.ICO");
-    return ok ? 0 : 1;
+    return ok && WriteAll() ? 0 : 1;
 }
