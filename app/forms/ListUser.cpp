@@ -16,6 +16,7 @@
 #include "foundation/Product.h"
 #include "foundation/ProgramFlags.h"
 #include "platform/forms/Theme.h"
+#include "platform/graphics/Cp1252.h"
 #include "store/Table.h"
 
 TUsrList *UsrList = nullptr;
@@ -377,8 +378,18 @@ void TUsrList::ListViewCompare(TObject *, TListItem *item1, TListItem *item2, in
     if (tag == 0)
         return;
     const size_t sub = static_cast<size_t>((tag < 0 ? -tag : tag) - 1);
-    auto text = [sub](const TListItem *i) { return sub < i->SubItems.size() ? i->SubItems[sub].c_str() : ""; };
-    compare = tag > 0 ? strcasecmp(text(item2), text(item1)) : strcasecmp(text(item1), text(item2));
+    auto text = [sub](const TListItem *i) { return sub < i->SubItems.size() ? i->SubItems[sub] : std::string(); };
+    // Without regard to case, accented letters included.
+    auto caseless = [](const std::string &a, const std::string &b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            int x = static_cast<unsigned char>(platform::cp1252::ToUpper(a[i]));
+            int y = static_cast<unsigned char>(platform::cp1252::ToUpper(b[i]));
+            if (x != y)
+                return x - y;
+        }
+        return static_cast<int>(a.size()) - static_cast<int>(b.size());
+    };
+    compare = tag > 0 ? caseless(text(item2), text(item1)) : caseless(text(item1), text(item2));
 }
 
 bool TUsrList::ReadOverlay(const std::string &path) {

@@ -128,6 +128,17 @@ TEST_F(UserList, HeaderClicksSortByNameOrStatus) {
         EXPECT_EQ(c.names, Names());
         EXPECT_EQ(c.tag, UsrList->ListView->Tag);
     }
+    // Accented letters compare without regard to case too.
+    TListItem a, b;
+    a.SubItems = {"", "", "\xE9mile"};
+    b.SubItems = {"", "", "\xC9RIC"};
+    int compare = 0;
+    UsrList->ListView->Tag = -3;
+    UsrList->ListViewCompare(nullptr, &a, &b, 0, compare);
+    EXPECT_LT(compare, 0);
+    UsrList->ListView->Tag = 3;
+    UsrList->ListViewCompare(nullptr, &a, &b, 0, compare);
+    EXPECT_GT(compare, 0);
     // The chosen order holds for later fillings and for other groups.
     ClickGroup(3);
     EXPECT_EQ((std::vector<std::string>{"GUS", "FRED", "EVE"}), Names());
