@@ -25,8 +25,8 @@ struct About : CourseFixture {
         folder.Catalogue("MSG/FR/ABOUT.MSG", AboutSource("Libre", kMonths));
     }
     void Values(const std::string &lines) {
-        testsupport::WriteFileBytes(desktop.dir.file("registry.txt"), lines);
-        setenv("SORBANE_REGISTRY", desktop.dir.file("registry.txt").c_str(), 1);
+        testsupport::WriteFileBytes(desktop.dir().file("registry.txt"), lines);
+        setenv("SORBANE_REGISTRY", desktop.dir().file("registry.txt").c_str(), 1);
     }
     int ClosingSounds() const {
         int n = 0;
@@ -113,7 +113,7 @@ TEST_F(About, TheLinksStartTheRegisteredProgramsAndCloseTheBox) {
 TEST_F(About, AProgramThatDoesNotStartLeavesTheBoxOpen) {
     // A command without quotation marks is the program whole; a last word "%1" in quotation
     // marks gives a prefix of one quotation mark.
-    Values("[HKEY_CLASSES_ROOT\\mailto\\shell\\open\\command]\n@=" + desktop.dir.file("bin/none") +
+    Values("[HKEY_CLASSES_ROOT\\mailto\\shell\\open\\command]\n@=" + desktop.dir().file("bin/none") +
            " \"%1\"\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSInfo]\nPath=" +
            desktop.Program("sysinfo") + "\n");
     Apropos->Free();
@@ -129,7 +129,7 @@ TEST_F(About, AProgramThatDoesNotStartLeavesTheBoxOpen) {
     EXPECT_TRUE(open);
     ASSERT_EQ(2u, d.Launches().size());
     EXPECT_FALSE(d.Launches()[0].ok);
-    EXPECT_EQ(desktop.dir.file("bin/none") + " \"%1\"", d.Launches()[0].argv[0]);
+    EXPECT_EQ(desktop.dir().file("bin/none") + " \"%1\"", d.Launches()[0].argv[0]);
     EXPECT_EQ("\"mailto:sorbane@example.org?Subject=Sorbane fr [Froid pro]", d.Launches()[0].argv[1]);
     // The system-information tool: the box closes and the tool starts with an empty argument.
     EXPECT_EQ((std::vector<std::string>{Apropos->ToolPath(), ""}), d.Launches()[1].argv);

@@ -21,6 +21,7 @@
 #include "store/Table.h"
 #include "tests/foundation/ContentFolder.h"
 #include "tests/support/Tables.h"
+#include "tests/support/TestDesktop.h"
 
 namespace menustest {
 
@@ -103,37 +104,6 @@ struct CourseFixture : ::testing::Test {
     }
 };
 
-// A desktop of the test's own, in its own folders: entries, defaults and a fake viewer that
-// writes its arguments into a file.
-struct TestDesktop {
-    testsupport::TempDir dir;
-    TestDesktop() {
-        for (const char *d : {"config", "data", "data/applications", "bin"})
-            ::mkdir(dir.file(d).c_str(), 0755);
-        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", dir.file("none").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DATA_DIRS", dir.file("none").c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-    }
-    // A program that writes its arguments, one a line, into <name>.args.
-    std::string Program(const std::string &name) {
-        const std::string path = dir.file("bin/" + name);
-        testsupport::WriteFileBytes(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                              dir.file(name + ".args") + "'\n");
-        ::chmod(path.c_str(), 0755);
-        return path;
-    }
-    void Register(const std::string &type, const std::string &exec) {
-        static int n = 0;
-        const std::string id = "app" + std::to_string(++n) + ".desktop";
-        testsupport::WriteFileBytes(dir.file("data/applications/" + id),
-                                    "[Desktop Entry]\nType=Application\nName=App\nExec=" + exec + "\n");
-        std::string list = testsupport::ReadFileBytes(dir.file("config/mimeapps.list"));
-        if (list.empty())
-            list = "[Default Applications]\n";
-        testsupport::WriteFileBytes(dir.file("config/mimeapps.list"), list + type + "=" + id + "\n");
-    }
-};
+using testsupport::TestDesktop;
 
 } // namespace menustest

@@ -2,9 +2,6 @@
 // outside programs, the window search, Escape, the resource bitmaps and the splash window.
 #include "tests/app/MenusFixture.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/forms/Splash.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Process.h"
@@ -26,15 +23,7 @@ struct Menus : CourseFixture {
         testsupport::WriteFileBytes(folder.Path("MSG/FR/SORBANE.PDF"), "%PDF-1.4\n");
         testsupport::WriteFileBytes(folder.Path("MSG/FR/COMMON/SI/Vanne 2.pdf"), "%PDF-1.4\n");
     }
-    std::string ViewerArgs() {
-        for (int i = 0; i < 300; ++i) {
-            std::string s = testsupport::ReadFileBytes(desktop.dir.file("viewer.args"));
-            if (!s.empty())
-                return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
+    std::string ViewerArgs() { return desktop.ArgsOf("viewer"); }
     std::string Users() { return testsupport::DumpTables(folder.Path("DATA/SORB/FR")); }
 };
 
@@ -108,7 +97,7 @@ TEST_F(Menus, AMissingDocumentAndAMissingProgram) {
     ASSERT_EQ(2u, d.Boxes().size());
     EXPECT_EQ("", d.Boxes()[1].caption);
     // A registered program that does not exist: the launch's box.
-    desktop.Register("application/pdf", desktop.dir.file("bin/absent") + " %f");
+    desktop.Register("application/pdf", desktop.dir().file("bin/absent") + " %f");
     d.Answer(mrOk);
     SorWin->InfoTextMouseDown(nullptr, mbLeft, 0, 1, 1);
     ASSERT_EQ(3u, d.Boxes().size());
@@ -118,18 +107,18 @@ TEST_F(Menus, AMissingDocumentAndAMissingProgram) {
     EXPECT_EQ(16, d.Boxes()[2].icon);
     ASSERT_EQ(1u, d.Launches().size());
     EXPECT_FALSE(d.Launches()[0].ok);
-    EXPECT_EQ((std::vector<std::string>{desktop.dir.file("bin/absent"), folder.Path("MSG/FR/COMMON/SI/Vanne 2.pdf")}),
+    EXPECT_EQ((std::vector<std::string>{desktop.dir().file("bin/absent"), folder.Path("MSG/FR/COMMON/SI/Vanne 2.pdf")}),
               d.Launches()[0].argv);
 }
 
 TEST_F(Menus, LaunchingNamesFailuresAndShowsTheQuotedArgumentInAuthorMode) {
     // A file that is no program, and a folder.
-    testsupport::WriteFileBytes(desktop.dir.file("bin/data"), std::string("\x7f\x01\x02garbage", 10));
-    ::chmod(desktop.dir.file("bin/data").c_str(), 0755);
+    testsupport::WriteFileBytes(desktop.dir().file("bin/data"), std::string("\x7f\x01\x02garbage", 10));
+    ::chmod(desktop.dir().file("bin/data").c_str(), 0755);
     d.Answer(mrOk);
-    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin/data").c_str(), "x");
+    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir().file("bin/data").c_str(), "x");
     d.Answer(mrOk);
-    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir.file("bin").c_str(), "x");
+    SorWin->LaunchProgram(platform::P_NOWAIT, desktop.dir().file("bin").c_str(), "x");
     ASSERT_EQ(2u, BoxesOf("WinBox").size());
     EXPECT_EQ("Exec format error", BoxesOf("WinBox")[0].text);
     EXPECT_EQ("Unknown error", BoxesOf("WinBox")[1].text);

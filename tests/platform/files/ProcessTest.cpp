@@ -10,6 +10,7 @@
 #include "platform/files/Process.h"
 #include "platform/testing/Driver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
 
 using testsupport::TempDir;
 
@@ -32,28 +33,6 @@ std::string WaitForFile(const std::string &path) {
     }
     return {};
 }
-
-// The desktop of a test: its own XDG folders, no desktop name.
-struct TestDesktop {
-    TempDir dir;
-    TestDesktop() {
-        mkdir(dir.file("config").c_str(), 0755);
-        mkdir(dir.file("data").c_str(), 0755);
-        mkdir(dir.file("data/applications").c_str(), 0755);
-        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", dir.file("none").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DATA_DIRS", dir.file("none").c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-    }
-    void Entry(const std::string &id, const std::string &exec) {
-        testsupport::WriteFileBytes(dir.file("data/applications/" + id),
-                                    "[Desktop Entry]\nType=Application\nName=X\nExec=" + exec + "\n");
-    }
-    void Default(const std::string &lines) {
-        testsupport::WriteFileBytes(dir.file("config/mimeapps.list"), "[Default Applications]\n" + lines);
-    }
-};
 
 } // namespace
 
@@ -119,7 +98,7 @@ TEST(Desktop, ExecLinesSplitByTheDesktopEntryRules) {
 }
 
 TEST(Desktop, TheRegisteredProgramIsTheDefaultApplicationOfTheFileType) {
-    TestDesktop desktop;
+    testsupport::TestDesktop desktop;
     // Without a MIME database, the built-in patterns.
     EXPECT_EQ("application/pdf", platform::MimeTypeOf("/x/MANUEL.PDF"));
     EXPECT_EQ("text/html", platform::MimeTypeOf("a.htm"));
@@ -128,32 +107,32 @@ TEST(Desktop, TheRegisteredProgramIsTheDefaultApplicationOfTheFileType) {
     EXPECT_FALSE(platform::RegisteredProgram("/x/a.pdf", cmd));
     desktop.Entry("viewer.desktop", "/opt/viewer --page 1 %f");
     desktop.Entry("other.desktop", "/opt/other %f");
-    desktop.Default("text/html=missing.desktop;other.desktop\napplication/pdf=viewer.desktop\n");
+    testsupport::WriteFileBytes(desktop.dir().file("config/mimeapps.list"), "[Default Applications]\ntext/html=missing.desktop;other.desktop\napplication/pdf=viewer.desktop\n");
     ASSERT_TRUE(platform::RegisteredProgram("/x/Doc A.pdf", cmd));
     EXPECT_EQ((std::vector<std::string>{"/opt/viewer", "--page", "1", "/x/Doc A.pdf"}), cmd.Argv("/x/Doc A.pdf"));
-    EXPECT_EQ(desktop.dir.file("data/applications/viewer.desktop"), cmd.entry);
+    EXPECT_EQ(desktop.dir().file("data/applications/viewer.desktop"), cmd.entry);
     // The first entry of a list that exists.
     ASSERT_TRUE(platform::DefaultApplication("text/html", cmd));
     EXPECT_EQ("/opt/other", cmd.program);
     EXPECT_FALSE(platform::DefaultApplication("x-scheme-handler/mailto", cmd));
     // The database's patterns, once there is one.
-    mkdir(desktop.dir.file("data/mime").c_str(), 0755);
-    testsupport::WriteFileBytes(desktop.dir.file("data/mime/globs2"),
+    mkdir(desktop.dir().file("data/mime").c_str(), 0755);
+    testsupport::WriteFileBytes(desktop.dir().file("data/mime/globs2"),
                                 "# comment\n50:application/pdf:*.pdf\n60:text/x-special:*.special.pdf\n");
     EXPECT_EQ("text/x-special", platform::MimeTypeOf("a.special.PDF"));
     EXPECT_EQ("application/pdf", platform::MimeTypeOf("b.pdf"));
     EXPECT_EQ("", platform::MimeTypeOf("c.htm"));
     // A desktop's own list comes before the plain one; the older cache comes last.
     setenv("XDG_CURRENT_DESKTOP", "Test:Other", 1);
-    testsupport::WriteFileBytes(desktop.dir.file("config/test-mimeapps.list"),
+    testsupport::WriteFileBytes(desktop.dir().file("config/test-mimeapps.list"),
                                 "[Default Applications]\napplication/pdf=other.desktop\n");
     ASSERT_TRUE(platform::DefaultApplication("application/pdf", cmd));
     EXPECT_EQ("/opt/other", cmd.program);
-    testsupport::WriteFileBytes(desktop.dir.file("data/applications/mimeinfo.cache"),
+    testsupport::WriteFileBytes(desktop.dir().file("data/applications/mimeinfo.cache"),
                                 "[MIME Cache]\nimage/png=viewer.desktop;\n");
     ASSERT_TRUE(platform::DefaultApplication("image/png", cmd));
     EXPECT_EQ("/opt/viewer", cmd.program);
     // Entry ids cannot leave the applications folders.
-    desktop.Default("application/x-bad=../../etc/passwd\n");
+    testsupport::WriteFileBytes(desktop.dir().file("config/mimeapps.list"), "[Default Applications]\napplication/x-bad=../../etc/passwd\n");
     EXPECT_FALSE(platform::DefaultApplication("application/x-bad", cmd));
 }

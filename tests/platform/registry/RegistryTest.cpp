@@ -5,33 +5,15 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/support/TempDir.h"
-
-using testsupport::TempDir;
+#include "tests/support/TestDesktop.h"
 
 namespace {
 
 struct RegistryFixture : ::testing::Test {
-    TempDir dir;
-    void SetUp() override {
-        mkdir(dir.file("config").c_str(), 0755);
-        mkdir(dir.file("data").c_str(), 0755);
-        mkdir(dir.file("data/applications").c_str(), 0755);
-        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", dir.file("none").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DATA_DIRS", dir.file("none").c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("SORBANE_REGISTRY");
-    }
+    testsupport::TestDesktop desktop;
+    void SetUp() override { unsetenv("SORBANE_REGISTRY"); }
     void TearDown() override { unsetenv("SORBANE_REGISTRY"); }
-    void Desktop(const std::string &id, const std::string &exec, const std::string &type) {
-        testsupport::WriteFileBytes(dir.file("data/applications/" + id),
-                                    "[Desktop Entry]\nType=Application\nExec=" + exec + "\n");
-        std::string list = testsupport::ReadFileBytes(dir.file("config/mimeapps.list"));
-        if (list.empty())
-            list = "[Default Applications]\n";
-        testsupport::WriteFileBytes(dir.file("config/mimeapps.list"), list + type + "=" + id + "\n");
-    }
+    void Desktop(const std::string &exec, const std::string &type) { desktop.Register(type, exec); }
     std::string Read(HKEY root, const std::string &key, const std::string &name) {
         TRegistry r;
         r.RootKey = root;
@@ -46,8 +28,8 @@ struct RegistryFixture : ::testing::Test {
 TEST_F(RegistryFixture, TheDesktopAnswersTheWebAndMailKeys) {
     EXPECT_EQ("<no key>", Read(HKEY_CLASSES_ROOT, "\\.htm", ""));
     EXPECT_EQ("<no key>", Read(HKEY_CLASSES_ROOT, "\\mailto\\shell\\open\\command", ""));
-    Desktop("browser.desktop", "/opt/web/browser --new-window %u", "text/html");
-    Desktop("mail.desktop", "\"/opt/my mail/mail\" -compose %u", "x-scheme-handler/mailto");
+    Desktop("/opt/web/browser --new-window %u", "text/html");
+    Desktop("\"/opt/my mail/mail\" -compose %u", "x-scheme-handler/mailto");
     EXPECT_EQ("htmlfile", Read(HKEY_CLASSES_ROOT, "\\.htm", ""));
     EXPECT_EQ("\"/opt/web/browser\" --new-window %1", Read(HKEY_CLASSES_ROOT, "\\htmlfile\\shell\\open\\command", ""));
     EXPECT_EQ("\"/opt/my mail/mail\" -compose %1", Read(HKEY_CLASSES_ROOT, "\\MAILTO\\Shell\\Open\\Command", ""));
@@ -66,15 +48,15 @@ TEST_F(RegistryFixture, TheDesktopAnswersTheWebAndMailKeys) {
 }
 
 TEST_F(RegistryFixture, TheValuesFileAnswersFirst) {
-    Desktop("browser.desktop", "/opt/web/browser %u", "text/html");
-    testsupport::WriteFileBytes(dir.file("reg.txt"),
+    Desktop("/opt/web/browser %u", "text/html");
+    testsupport::WriteFileBytes(desktop.dir().file("reg.txt"),
                                 "; test values\r\n"
                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSInfo]\r\n"
                                 "Path=/opt/tools/sysinfo\r\n"
                                 "\r\n"
                                 "[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]\r\n"
                                 "@=\"/opt/other\" %1\r\n");
-    setenv("SORBANE_REGISTRY", dir.file("reg.txt").c_str(), 1);
+    setenv("SORBANE_REGISTRY", desktop.dir().file("reg.txt").c_str(), 1);
     EXPECT_EQ("/opt/tools/sysinfo", Read(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Shared Tools\\MSInfo", "Path"));
     EXPECT_EQ("/opt/tools/sysinfo", Read(HKEY_LOCAL_MACHINE, "\\software\\microsoft\\shared tools\\msinfo", "path"));
     EXPECT_EQ("<no key>", Read(HKEY_CURRENT_USER, "Software\\Microsoft\\MSInfo", "Path"));
