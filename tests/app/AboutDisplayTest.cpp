@@ -15,6 +15,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/media/Sound.h"
 #include "tests/foundation/ContentFolder.h"
+#include "tests/support/ModalShot.h"
 #include "tests/support/Xvfb.h"
 
 using testsupport::ContentFolder;
@@ -67,41 +68,12 @@ struct AboutDisplay : ::testing::Test {
         delete gProduct;
         gProduct = nullptr;
     }
-    int Ink(const TCustomForm &form, TControl *c, int wx, int wy) {
-        int n = 0;
-        TPoint at = c->ClientToForm({0, 0});
-        const uint32_t ground = screen.Pixel(wx + at.X + 1, wy + at.Y + 1);
-        for (int y = at.Y + 1; y < at.Y + c->Height() - 1; ++y)
-            for (int xx = at.X + 1; xx < at.X + c->Width() - 1; ++xx)
-                n += screen.Pixel(wx + xx, wy + form.MenuHeight() + y) != ground;
-        return n;
-    }
-    // Shows the form modally until every control has ink on the screen; keeps the picture.
+    // Shows the form modally until every control shows ink other than its own ground colour.
     bool ShowAndShoot(TCustomForm &form, const std::vector<TControl *> &controls, const std::string &name) {
-        auto *timer = new TTimer(Application);
-        timer->SetInterval(50);
-        bool drawn = false;
-        timer->OnTimer = [&](TObject *) {
-            timer->SetEnabled(false);
-            auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
-            SDL_Window *window = backend.WindowOf(form);
-            for (int i = 0; window && i < 300 && !drawn; ++i) {
-                Application->ProcessMessages();
-                int wx = 0, wy = 0;
-                SDL_GetWindowPosition(window, &wx, &wy);
-                SDL_Delay(10);
-                drawn = x->Screen(screen);
-                for (TControl *c : controls)
-                    drawn = drawn && Ink(form, c, wx, wy) > 20;
-            }
-            form.ModalResult = mrCancel;
-        };
-        form.ShowModal();
-        DestroyComponent(timer);
-        EXPECT_TRUE(screen.SavePng(content.Path(name)));
-        if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"); keep && *keep)
-            screen.SavePng(std::string(keep) + "/" + name);
-        return drawn;
+        std::vector<std::pair<TControl *, uint32_t>> grounds;
+        for (TControl *c : controls)
+            grounds.emplace_back(c, ColorToPixel(c->Color()));
+        return testsupport::ShowModalUntilDrawn(*x, form, grounds, content.Path(name), screen, 20);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/media/Sound.h"
 #include "tests/foundation/ContentFolder.h"
+#include "tests/support/ModalShot.h"
 #include "tests/support/Xvfb.h"
 
 using testsupport::ContentFolder;
@@ -85,42 +86,10 @@ struct AnswerDisplay : ::testing::Test {
             platform::SetSoundOutput(nullptr);
         }
     }
-    // Pixels inside a control (on the form at its screen place) that differ from `ground`.
-    int Ink(const TCustomForm &form, TControl *c, int wx, int wy, uint32_t ground) {
-        int n = 0;
-        TPoint at = c->ClientToForm({0, 0});
-        for (int y = at.Y + 2; y < at.Y + c->Height() - 2; ++y)
-            for (int xx = at.X + 2; xx < at.X + c->Width() - 2; ++xx)
-                n += screen.Pixel(wx + xx, wy + form.MenuHeight() + y) != ground;
-        return n;
-    }
     // Shows the form modally until every control has ink on the screen, keeps the picture.
     bool ShowAndShoot(TCustomForm &form, const std::vector<std::pair<TControl *, uint32_t>> &controls,
                       const std::string &name) {
-        auto *timer = new TTimer(Application);
-        timer->SetInterval(50);
-        bool drawn = false;
-        timer->OnTimer = [&](TObject *) {
-            timer->SetEnabled(false);
-            auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
-            SDL_Window *window = backend.WindowOf(form);
-            for (int i = 0; window && i < 300 && !drawn; ++i) {
-                Application->ProcessMessages();
-                int wx = 0, wy = 0;
-                SDL_GetWindowPosition(window, &wx, &wy);
-                SDL_Delay(10);
-                drawn = x->Screen(screen);
-                for (const auto &[c, ground] : controls)
-                    drawn = drawn && Ink(form, c, wx, wy, ground) > 40;
-            }
-            form.ModalResult = mrCancel;
-        };
-        form.ShowModal();
-        DestroyComponent(timer);
-        EXPECT_TRUE(screen.SavePng(content.Path(name)));
-        if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"); keep && *keep)
-            screen.SavePng(std::string(keep) + "/" + name);
-        return drawn;
+        return testsupport::ShowModalUntilDrawn(*x, form, controls, content.Path(name), screen);
     }
 };
 
