@@ -203,7 +203,7 @@ HWND TSorWin::FindWindowByTitle(const char *text) {
         GetWindowTextA(w, title, sizeof title);
         const std::string lower = Lower(title, kTitleChars);
         if ((gProgramFlags & FLAG_TRACE) && TraceLog)
-            TraceLog->Printf("#scan %2d: %s %s\n", n, wanted.c_str(), lower.c_str());
+            TraceLog->Printf("#scan %2d: %s %s", n, wanted.c_str(), lower.c_str());
         if (lower.find(wanted) != std::string::npos)
             return w;
     }

@@ -185,3 +185,29 @@ TEST(MenusProgram, SettingsFromAReadOnlyMediumWriteNothing) {
     EXPECT_NE(std::string::npos,
               testsupport::ReadFileBytes(course.file("DATA/DEMO/EN/INI001.001")).find("\r\nGaz=R404A\r\n"));
 }
+
+TEST(MenusProgram, TheWindowSearchTracesEveryWindowItExamines) {
+    auto files = TwoLanguages("-w -r trace.txt");
+    files["MSG/EN/COMMON.MSG.src"] =
+        Replace(testsupport::ReadFileBytes(apptest::CourseSource("basic") + "/MSG/EN/COMMON.MSG.src"),
+                {{"[76]\n", "[54]\n%1.pdf\n[76]\n"}});
+    Course course(files);
+    {
+        ProgramRun run(course.path());
+        ASSERT_TRUE(run.Start());
+        run->Backend().AddForeignWindow("Other", "Notes");
+        run->Backend().AddForeignWindow("Viewer", "Vanne.PDF - Viewer");
+        run->Backend().AddForeignWindow("Last", "Never examined");
+        std::strcpy(run.Main().Step().Document, "Vanne");
+        run.Main().InfoTextMouseDown(nullptr, mbLeft, 0, 1, 1);
+        EXPECT_TRUE(run->Launches().empty());
+        EXPECT_TRUE(run->Boxes().empty());
+        run.Shutdown();
+    }
+    const std::string trace = testsupport::ReadFileBytes(course.file("trace.txt"));
+    const std::string main = "test course [training - level one]";
+    EXPECT_NE(std::string::npos, trace.find("#scan  0: vanne.pdf " + main + "\r\n#scan  1: vanne.pdf notes\r\n"
+                                            "#scan  2: vanne.pdf vanne.pdf - viewer\r\n"))
+        << trace;
+    EXPECT_EQ(std::string::npos, trace.find("#scan  3"));
+}
