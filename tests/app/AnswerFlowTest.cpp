@@ -2,7 +2,9 @@
 // verdict box, the second try, the saved record, score file and history, and the help pages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "app/forms/DiagHlp.h"
@@ -13,7 +15,6 @@
 #include "app/forms/gamble.h"
 #include "app/sorbane.h"
 #include "foundation/MsgBox.h"
-#include "store/Table.h"
 #include "tests/app/support/Course.h"
 #include "tests/app/support/Program.h"
 #include "tests/support/Tables.h"
@@ -26,6 +27,54 @@ using apptest::ProgramRun;
 namespace {
 
 constexpr const char *kTables = "DATA/DEMO/EN";
+
+// The common catalogue's texts of the diagnosis, the wager, the verdicts and the status bar.
+const std::map<int, std::string> kCommon = {
+    {4, "Welcome to the training."},
+    {33, "Do you want to stop the training?"},
+    {34, "Do you give up this step?"},
+    {46, "Group %1"},
+    {55, "Level %1"},
+    {57, "Score %1 (%2 %)"},
+    {58, "Step %1 of %2"},
+    {59, "Bad header: %1 fields in message %2: %3"},
+    {60, "End of the training"},
+    {61, "The training is over."},
+    {62, "Welcome"},
+    {63, "Your diagnosis"},
+    {64, "Click the diagnosis you make"},
+    {65, "Your wager"},
+    {66, "How sure are you of this diagnosis?"},
+    {67, "%1 points"},
+    {70, "Question"},
+    {71, "Right answer"},
+    {72, "Wrong answer"},
+    {73, "%1 gives you a second try for half the points."},
+    {74, "%1 closes the step: the answer stays wrong."},
+};
+
+// The basic course's common catalogue source with these messages added or replaced.
+std::string CommonWith(const std::map<int, std::string> &texts) {
+    const std::string basic = testsupport::ReadFileBytes(CourseSource("basic") + "/MSG/EN/COMMON.MSG.src");
+    std::string head;
+    std::map<int, std::string> entries;
+    int current = -1;
+    size_t at = 0;
+    while (at < basic.size()) {
+        size_t end = basic.find('\n', at);
+        const std::string line = basic.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? basic.size() : end + 1;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "[%d]", &n) == 1 && line[0] == '[')
+            current = n;
+        (current < 0 ? head : entries[current]) += line + "\n";
+    }
+    for (const auto &[n, text] : texts)
+        entries[n] = "[" + std::to_string(n) + "]\n" + text + "\n";
+    for (const auto &[n, entry] : entries)
+        head += entry;
+    return head;
+}
 
 // A score file of n steps with the first `answered` steps given results.
 std::string ScoreFileBytes(int n, int level1Steps) {
@@ -62,6 +111,7 @@ protected:
     // The test course; a trainee in the middle of the level when `resume` holds his fields
     // ("StepNo=2 Score=150 ..."), with a fresh score file.
     void Build(const std::string &resume = "", std::map<std::string, std::string> overlay = {}) {
+        overlay["MSG/EN/COMMON.MSG.src"] = CommonWith(kCommon);
         if (!resume.empty())
             overlay[std::string(kTables) + "/TABLES.src"] =
                 "group 1 \"Morning group\"\nuser 1 1 ANNA TrainingState=1 TotalSteps=3 HighestLevel=1 " + resume + "\n";
@@ -71,26 +121,21 @@ protected:
             course->Write(std::string(kTables) + "/SCO001.001", ScoreFileBytes(3, 3));
         run = std::make_unique<ProgramRun>(course->path());
     }
-    // Starts the program and admits ANNA (group 1, user 1) as the user list does; the step's
-    // question box is answered.
+    // Starts the program and admits ANNA (group 1, the first row of the user list); the
+    // welcome box and the step's question box are answered.
     void StartTraining(bool welcome = true) {
         ASSERT_TRUE(run->Start());
         d().Advance(3000);
+        ASSERT_TRUE(d().State("UsrList").showing);
+        d().Answer(mrYes); // "Are you ANNA?"
         if (welcome)
             d().Answer(mrOk);
         d().Answer(mrOk);
-        // The tables as the user list opens them.
-        if (!gGroupTable->IsOpen()) {
-            gGroupTable->Key().Preset(0);
-            ASSERT_GE(gGroupTable->Open("DATA\\DEMO\\EN\\GROUP", 2), 0);
-        }
-        if (!gUserTable->IsOpen()) {
-            gUserTable->Key().Preset(1);
-            ASSERT_GE(gUserTable->Open("DATA\\DEMO\\EN\\USERS", 2), 0);
-        }
-        UsrList->Tag = 0x101;
-        run->Main().Perform(WM_START_TRAINING);
+        const TRect r = UsrList->ListView->ItemRect(0);
+        d().MouseDown("UsrList.ListView", mbLeft, r.Left + 100, (r.Top + r.Bottom) / 2);
+        d().MouseUp("UsrList.ListView", mbLeft, r.Left + 100, (r.Top + r.Bottom) / 2);
         ASSERT_EQ(0u, d().PendingAnswers());
+        ASSERT_EQ(0x101, UsrList->Tag);
         d().ClearLogs();
     }
     // The next diagnosis list: note what it shows, then click a row (-1: Escape).
@@ -169,7 +214,17 @@ protected:
         std::memcpy(&v, bytes.data() + at, 4);
         return static_cast<int32_t>(v);
     }
+    // Quits the program as the trainee does (the quit box answered yes), which ends the training.
+    void Quit() {
+        if (!run || run->Ended() || !Application->MainForm())
+            return;
+        d().Answer(mrYes);
+        run->CloseMainWindow();
+
+        EXPECT_EQ(0u, d().PendingAnswers());
+    }
     std::string History() {
+        Quit();
         run->Shutdown();
         return testsupport::ReadFileBytes(course->file(std::string(kTables) + "/HST001.001"));
     }
@@ -181,6 +236,7 @@ protected:
     }
     // Ends the program; its forms are gone, so no later test may find them.
     void EndRun() {
+        Quit();
         run.reset();
         UsrList = nullptr;
         Diag = nullptr;
