@@ -361,4 +361,9 @@ void TSorWin::FormDestroy(TObject *) {
     FreeOwned(gHistoryFile);
     InstallVideoWindows(nullptr);
     FreeOwned(Engine);
+    // The scene objects' host and background go with this window.
+    if (gSpriteHost == this)
+        gSpriteHost = nullptr;
+    if (gBackgroundImage == Image)
+        gBackgroundImage = nullptr;
 }
