@@ -37,8 +37,7 @@ NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
     // A node from before another process's change is kept, decoded entries and all, when the
     // file still holds its bytes.
     if (cached && cached->state == 1) {
-        const uint8_t *m = Mapped(f, kIndexFile, at, static_cast<size_t>(f->nodeSize));
-        if (m && std::memcmp(m, cached->bytes.data(), static_cast<size_t>(f->nodeSize)) == 0) {
+        if (SameAsMapped(f, kIndexFile, cached->bytes.data(), at, static_cast<size_t>(f->nodeSize))) {
             cached->epoch = f->epoch;
             cached->used = true;
             return cached;

@@ -386,14 +386,11 @@ void (*gUnlockedPause)() = nullptr;
 // (read byte by byte: a read torn by a write under way shows a counter that is not the one
 // the caches were built at, never the same one).
 bool SetUnchanged(IsamFile *f) {
-    const uint8_t *d = Mapped(f, kIndexFile, 0, static_cast<size_t>(f->nodeSize));
-    if (!d)
+    uint8_t counter[4], flagsHigh;
+    if (!CopyMapped(f, kIndexFile, counter, kDictCounter, 4) ||
+        !CopyMapped(f, kIndexFile, &flagsHigh, f->nodeSize - 6, 1))
         return false;
-    uint32_t counter = 0;
-    for (int i = 0; i < 4; ++i)
-        counter = (counter << 8) | __atomic_load_n(d + kDictCounter + i, __ATOMIC_RELAXED);
-    const uint8_t flagsHigh = __atomic_load_n(d + f->nodeSize - 6, __ATOMIC_RELAXED);
-    return counter == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
+    return Load4(counter) == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
 }
 
 // A read served from the caches without the access lock, seqlock-style: it counts when the set

@@ -5,6 +5,8 @@
 #include "platform/files/Path.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -188,6 +190,66 @@ void CloseFile(IsamFile *f, int type) {
 
 namespace {
 
+// A file cut short under its mapping faults where it no longer has bytes. Copies from the
+// mappings run guarded: a fault there puts a page of zeros in place, and the copy reports
+// it, so that the call fails with 105; other faults go where they went before.
+volatile sig_atomic_t gGuarded = 0, gFaulted = 0;
+size_t gPage = 4096;
+struct sigaction gOldBus;
+
+void OnBus(int sig, siginfo_t *info, void *context) {
+    if (gGuarded) {
+        void *at = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(gPage - 1));
+        if (::mmap(at, gPage, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+            gFaulted = 1;
+            return;
+        }
+    }
+    if (gOldBus.sa_flags & SA_SIGINFO) {
+        if (gOldBus.sa_sigaction) {
+            gOldBus.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (gOldBus.sa_handler != SIG_DFL && gOldBus.sa_handler != SIG_IGN) {
+        gOldBus.sa_handler(sig);
+        return;
+    }
+    ::signal(sig, SIG_DFL); // the fault comes again and ends the process, as without us
+}
+
+void GuardMappings() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    gPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction sa {};
+    sa.sa_sigaction = OnBus;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    ::sigaction(SIGBUS, &sa, &gOldBus);
+}
+
+// Runs the access with the guard up; false when it met bytes the file no longer holds.
+template <class Access> bool Guarded(Access &&access) {
+    gGuarded = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    access();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gGuarded = 0;
+    if (!gFaulted)
+        return true;
+    gFaulted = 0;
+    return false;
+}
+
+// The mapping of a file found cut short goes, and the call fails.
+[[noreturn]] void MappingCut(IsamFile *f, int type) {
+    if (FileMap *m = MapOf(f, type))
+        Unmap(*m);
+    Fail(f, EBADFILE, type + kIoRead);
+}
+
 // Maps the file afresh when it has grown past the mapping; null when it does not hold `end`
 // bytes or cannot be mapped.
 const uint8_t *MapTo(IsamFile *f, int type, FileMap &m, int64_t end) {
@@ -201,6 +263,7 @@ const uint8_t *MapTo(IsamFile *f, int type, FileMap &m, int64_t end) {
         size_t want = static_cast<size_t>(st.st_size) + static_cast<size_t>(st.st_size) / 2;
         want = std::max<size_t>(want, size_t{1} << 20);
         want = (want + page - 1) / page * page;
+        GuardMappings();
         void *p = m.bytes ? ::mremap(const_cast<uint8_t *>(m.bytes), m.length, want, MREMAP_MAYMOVE)
                           : ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) {
@@ -246,11 +309,28 @@ void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
     __builtin_prefetch(p + length - 1);
 }
 
+bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length) {
+    const uint8_t *m = Mapped(f, type, offset, length);
+    if (!m)
+        return false;
+    if (!Guarded([&] { std::memcpy(buffer, m, length); }))
+        MappingCut(f, type);
+    return true;
+}
+
+bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length) {
+    const uint8_t *m = Mapped(f, type, offset, length);
+    if (!m)
+        return false;
+    bool same = false;
+    if (!Guarded([&] { same = std::memcmp(m, bytes, length) == 0; }))
+        MappingCut(f, type);
+    return same;
+}
+
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
     auto *p = static_cast<uint8_t *>(buffer);
-    if (const uint8_t *m = Mapped(f, type, offset, length)) {
-        std::memcpy(p, m, length);
-    } else {
+    if (!CopyMapped(f, type, p, offset, length)) {
         int fd = f->fd(type);
         if (fd < 0)
             Fail(f, EBADF, type + kIoRead);
@@ -548,9 +628,8 @@ void Commit(IsamFile *f) {
             if (length > 0)
                 std::memcpy(bytes, w.before.data(), length);
         }
-        else if (const uint8_t *m = Mapped(f, w.type, w.offset, length))
-            std::memcpy(bytes, m, length);
-        else if (!RawRead(f->fd(w.type), bytes, length, w.offset))
+        else if (!CopyMapped(f, w.type, bytes, w.offset, length) &&
+                 !RawRead(f->fd(w.type), bytes, length, w.offset))
             CommitFailed(f, errno, w.type + kIoRead, {}, sizes);
         old.push_back(Span{w.type, w.offset, bytes, length});
     }

@@ -234,8 +234,13 @@ int64_t FileSize(IsamFile *f, int type);
 // Asks the processor for data-file bytes ahead of their use.
 void PrefetchData(IsamFile *f, int64_t offset, size_t length);
 // The bytes [offset, offset + length) of the index or data file in its mapping; null when the
-// file does not hold them or cannot be mapped.
+// file does not hold them or cannot be mapped. Read them only through the two below.
 const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length);
+// Copies those bytes from the mapping, or compares them with `bytes`; false when they are not
+// mapped (or, for the comparison, differ). A file cut short under the mapping fails the call
+// with 105.
+bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length);
+bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length);
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
 // old contents back before the call ends.

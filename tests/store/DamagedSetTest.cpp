@@ -211,6 +211,39 @@ TEST(DamagedSets, FilesCutUnderAnOpenFailCleanly) {
     ASSERT_TRUE(WriteFileBytes(base + ".dat", dat));
     reader.Go();
     EXPECT_EQ(reader.Wait(), 0);
+
+    // Cut without a word in the dictionary, the index or the data file: reads that reach past
+    // the new end fail the same way, and the process goes on to open the set again.
+    for (const char *cut : {".dat", ".idx"}) {
+        SCOPED_TRACE(cut);
+        for (const char *ext : {".idx", ".dat", ".lck"})
+            unlink((base + ext).c_str());
+        fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 20000; ++i) {
+            snprintf(rec, sizeof rec, "%08dy%015d", (i * 7919) % 20000, i);
+            ASSERT_EQ(iswrite(fd, rec), 0);
+        }
+        isclose(fd);
+        iscleanup();
+        Child cutReader([&](Child &c) {
+            int rfd = isopen(base.c_str(), ISINOUT);
+            char r[kLength + 1];
+            c.Say(rfd >= 0 && isread(rfd, r, ISFIRST) == 0 ? 'r' : 'x');
+            c.Await();
+            for (int mode = ISNEXT; isread(rfd, r, mode) == 0;) {
+            }
+            if (iserrno != EBADFILE)
+                return 2;
+            isclose(rfd);
+            rfd = isopen(base.c_str(), ISINOUT);
+            return rfd < 0 && iserrno == EBADFILE ? 0 : 3;
+        });
+        ASSERT_EQ(cutReader.Hear(), 'r');
+        ASSERT_EQ(truncate((base + cut).c_str(), 8192), 0);
+        cutReader.Go();
+        EXPECT_EQ(cutReader.Wait(), 0);
+    }
 }
 
 } // namespace
