@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Records.h"
+#include "app/forms/Components.h"
 #include "app/forms/confirm.h"
 #include "app/forms/pass.h"
 #include "app/sorbane.h"
@@ -110,13 +111,6 @@ void FillImages(TImageList &list) {
     }
 }
 
-template <class T> T *Make(TComponent *owner, TWinControl *parent, const char *name) {
-    T *c = new T(owner);
-    c->Name = name;
-    c->SetParent(parent);
-    return c;
-}
-
 int GroupOf(const TTreeNode *node) { return static_cast<int>(reinterpret_cast<intptr_t>(node->Data)); }
 
 } // namespace
@@ -134,22 +128,22 @@ TUsrList::TUsrList(TComponent *owner) : TForm(owner) {
     ImageList->Name = "ImageList";
     FillImages(*ImageList);
 
-    DCOutHeader = Make<TDCOutHeader>(this, this, "DCOutHeader");
+    DCOutHeader = MakeControl<TDCOutHeader>(this, this, "DCOutHeader");
     DCOutHeader->SetHeight(25);
     DCOutHeader->SetAlign(alTop);
     DCOutHeader->SetImages(ImageList);
 
-    StatusBar = Make<TStatusBar>(this, this, "StatusBar");
+    StatusBar = MakeControl<TStatusBar>(this, this, "StatusBar");
     StatusBar->SetSimplePanel(true);
 
-    DCSplitterPanel1 = Make<TDCSplitterPanel>(this, this, "DCSplitterPanel1");
+    DCSplitterPanel1 = MakeControl<TDCSplitterPanel>(this, this, "DCSplitterPanel1");
     DCSplitterPanel1->SetAlign(alClient);
-    TreeListPanel = Make<TDCSplitterPanel>(this, DCSplitterPanel1, "TreeListPanel");
+    TreeListPanel = MakeControl<TDCSplitterPanel>(this, DCSplitterPanel1, "TreeListPanel");
     TreeListPanel->SetWidth(131);
     TreeListPanel->SetAlign(alLeft);
-    hpFolderList = Make<TDCHeaderPanel>(this, TreeListPanel, "hpFolderList");
+    hpFolderList = MakeControl<TDCHeaderPanel>(this, TreeListPanel, "hpFolderList");
     hpFolderList->SetAlign(alClient);
-    TreeView = Make<TTreeView>(this, hpFolderList, "TreeView");
+    TreeView = MakeControl<TTreeView>(this, hpFolderList, "TreeView");
     TreeView->SetAlign(alClient);
     TreeView->ReadOnly = true;
     TreeView->RowSelect = true;
@@ -158,19 +152,19 @@ TUsrList::TUsrList(TComponent *owner) : TForm(owner) {
     TreeView->OnClick = Method(this, &TUsrList::TreeViewClick);
     TreeView->OnChange = Method(this, &TUsrList::TreeViewChange);
 
-    FolderListPanel = Make<TDCSplitterPanel>(this, DCSplitterPanel1, "FolderListPanel");
+    FolderListPanel = MakeControl<TDCSplitterPanel>(this, DCSplitterPanel1, "FolderListPanel");
     FolderListPanel->SetAlign(alClient);
-    DCSplitterPanel2 = Make<TDCSplitterPanel>(this, FolderListPanel, "DCSplitterPanel2");
+    DCSplitterPanel2 = MakeControl<TDCSplitterPanel>(this, FolderListPanel, "DCSplitterPanel2");
     DCSplitterPanel2->SetAlign(alClient);
-    PreviewPanePanel = Make<TDCSplitterPanel>(this, DCSplitterPanel2, "PreviewPanePanel");
+    PreviewPanePanel = MakeControl<TDCSplitterPanel>(this, DCSplitterPanel2, "PreviewPanePanel");
     PreviewPanePanel->SetAlign(alClient);
 
-    Panel = Make<TPanel>(this, PreviewPanePanel, "Panel");
+    Panel = MakeControl<TPanel>(this, PreviewPanePanel, "Panel");
     Panel->SetHeight(33);
     Panel->SetAlign(alTop);
     Panel->SetBevelOuter(bvNone);
     auto label = [this](const char *name, int left, int top, bool bold) {
-        TLabel *l = Make<TLabel>(this, Panel, name);
+        TLabel *l = MakeControl<TLabel>(this, Panel, name);
         l->SetLeft(left);
         l->SetTop(top);
         l->SetShowAccelChar(false);
@@ -183,7 +177,7 @@ TUsrList::TUsrList(TComponent *owner) : TForm(owner) {
     lblGroup = label("lblGroup", 110, 2, false);
     lblUsers = label("lblUsers", 110, 17, false);
 
-    ListView = Make<TListView>(this, PreviewPanePanel, "ListView");
+    ListView = MakeControl<TListView>(this, PreviewPanePanel, "ListView");
     ListView->SetAlign(alClient);
     ListView->ViewStyle = vsReport;
     ListView->RowSelect = true;

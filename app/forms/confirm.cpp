@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/forms/Components.h"
 #include "foundation/CommonCatalogue.h"
 #include "foundation/Messages.h"
 #include "foundation/MsgBox.h"
@@ -23,27 +24,15 @@ TEditView::TEditView(TComponent *owner) : TForm(owner) {
     Position = poScreenCenter;
     SetClientSize(282, 104);
 
-    Label = new TLabel(this);
-    Label->Name = "Label";
-    Label->SetParent(this);
-    Label->SetBounds(12, 12, 258, 17);
+    Label = MakeControl<TLabel>(this, this, "Label", 12, 12, 258, 17);
     Label->SetShowAccelChar(false);
-    Edit = new TEdit(this);
-    Edit->Name = "Edit";
-    Edit->SetParent(this);
-    Edit->SetBounds(12, 34, 258, 21);
+    Edit = MakeControl<TEdit>(this, this, "Edit", 12, 34, 258, 21);
     Edit->SetCharCase(ecUpperCase);
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->Name = "BitBtn1";
-    BitBtn1->SetParent(this);
+    BitBtn1 = MakeControl<TBitBtn>(this, this, "BitBtn1", 60, 68, 75, 25);
     BitBtn1->SetKind(bkOK);
-    BitBtn1->SetBounds(60, 68, 75, 25);
     BitBtn1->OnClick = Method(this, &TEditView::BitBtn1Click);
-    BitBtn2 = new TBitBtn(this);
-    BitBtn2->Name = "BitBtn2";
-    BitBtn2->SetParent(this);
+    BitBtn2 = MakeControl<TBitBtn>(this, this, "BitBtn2", 147, 68, 75, 25);
     BitBtn2->SetKind(bkCancel);
-    BitBtn2->SetBounds(147, 68, 75, 25);
 
     OnCreate = Method(this, &TEditView::FormCreate);
     OnShow = Method(this, &TEditView::FormShow);

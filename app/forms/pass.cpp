@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/forms/Components.h"
 #include "foundation/BFile.h"
 #include "foundation/CheckConstant.h"
 #include "foundation/Config.h"
@@ -66,42 +67,24 @@ TPasswd::TPasswd(TComponent *owner) : TForm(owner) {
     Position = poScreenCenter;
     SetClientSize(300, 122);
 
-    Bevel1 = new TBevel(this);
-    Bevel1->Name = "Bevel1";
-    Bevel1->SetParent(this);
-    Bevel1->SetBounds(6, 6, 288, 76);
+    Bevel1 = MakeControl<TBevel>(this, this, "Bevel1", 6, 6, 288, 76);
     Bevel1->SetStyle(bsRaised);
-    Image1 = new TImage(this);
-    Image1->Name = "Image1";
-    Image1->SetParent(this);
-    Image1->SetBounds(14, 16, 32, 32);
+    Image1 = MakeControl<TImage>(this, this, "Image1", 14, 16, 32, 32);
     Image1->SetTransparent(true);
     TBitmap key;
     platform::theme::PictureFromArt(key, kKeyArt, 32, "k 000000 y E0B030", clBtnFace);
     Image1->Picture()->Assign(&key);
-    Label = new TLabel(this);
-    Label->Name = "Label";
-    Label->SetParent(this);
-    Label->SetBounds(56, 16, 230, 17);
+    Label = MakeControl<TLabel>(this, this, "Label", 56, 16, 230, 17);
     Label->SetShowAccelChar(false);
     Label->Font()->SetStyle(fsBold);
-    Edit = new TEdit(this);
-    Edit->Name = "Edit";
-    Edit->SetParent(this);
-    Edit->SetBounds(56, 44, 226, 21);
+    Edit = MakeControl<TEdit>(this, this, "Edit", 56, 44, 226, 21);
     Edit->SetCharCase(ecUpperCase);
-    BitBtn1 = new TBitBtn(this);
-    BitBtn1->Name = "BitBtn1";
-    BitBtn1->SetParent(this);
+    BitBtn1 = MakeControl<TBitBtn>(this, this, "BitBtn1", 68, 90, 75, 25);
     BitBtn1->SetKind(bkOK);
     BitBtn1->ModalResult = mrNone; // BitBtn1Click decides
-    BitBtn1->SetBounds(68, 90, 75, 25);
     BitBtn1->OnClick = Method(this, &TPasswd::BitBtn1Click);
-    BitBtn2 = new TBitBtn(this);
-    BitBtn2->Name = "BitBtn2";
-    BitBtn2->SetParent(this);
+    BitBtn2 = MakeControl<TBitBtn>(this, this, "BitBtn2", 157, 90, 75, 25);
     BitBtn2->SetKind(bkCancel);
-    BitBtn2->SetBounds(157, 90, 75, 25);
 
     OnCreate = Method(this, &TPasswd::FormCreate);
     OnShow = Method(this, &TPasswd::FormShow);

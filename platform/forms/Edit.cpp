@@ -10,21 +10,6 @@ namespace {
 
 constexpr int kMargin = 3; // from the sunken edge to the text
 
-char LowerCase(char ch) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<char>(c + 32);
-    switch (c) {
-    case 0x8A: return static_cast<char>(0x9A);
-    case 0x8C: return static_cast<char>(0x9C);
-    case 0x8E: return static_cast<char>(0x9E);
-    case 0x9F: return static_cast<char>(0xFF);
-    default: return ch;
-    }
-}
-
 } // namespace
 
 TEdit::TEdit(TComponent *owner) : TWinControl(owner) {
@@ -58,7 +43,7 @@ char TEdit::Cased(char c) const {
     if (charCase_ == ecUpperCase)
         return platform::cp1252::ToUpper(c);
     if (charCase_ == ecLowerCase)
-        return LowerCase(c);
+        return platform::cp1252::ToLower(c);
     return c;
 }
 

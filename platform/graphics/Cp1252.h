@@ -23,5 +23,7 @@ std::string FromTyped(std::string_view utf8, int *refused = nullptr);
 
 // Upper case in the code page (a-z, the accented letters, š œ ž ÿ); ß and µ have none and stay.
 char ToUpper(char c);
+// Lower case, the other way.
+char ToLower(char c);
 
 } // namespace platform::cp1252

@@ -50,6 +50,11 @@ TEST(Cp1252, UpperCaseCoversTheAccentedLetters) {
         {0x9C, 0x8C}, {0xFF, 0x9F}, {0xDF, 0xDF}, {0xF7, 0xF7}, {0xB5, 0xB5}, {'1', '1'}, {'A', 'A'}};
     for (auto [lower, upper] : pairs)
         EXPECT_EQ(static_cast<char>(upper), cp::ToUpper(static_cast<char>(lower))) << int(lower);
+    for (auto [lower, upper] : pairs) {
+        if (lower != upper) {
+            EXPECT_EQ(static_cast<char>(lower), cp::ToLower(static_cast<char>(upper))) << int(upper);
+        }
+    }
 }
 
 TEST(Cp1252, AccentedBytesAreDrawnAsTheirLetters) {
