@@ -153,7 +153,9 @@ TSorWin::TSorWin(TComponent *owner) : TForm(owner) {
     Timer->OnTimer = Method(this, &TSorWin::CommencerClick);
 }
 
-TSorWin::~TSorWin() = default;
+// A training still running when the window goes (the program ended without closing it) frees
+// its log.
+TSorWin::~TSorWin() { CurrentUser.FreeLog(); }
 
 // The message map: the scene engine's and the user list's messages; everything else goes to
 // the form's own handling.
