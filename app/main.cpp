@@ -7,6 +7,7 @@
 #include "app/sorbane.h"
 #include "platform/files/Path.h"
 #include "platform/forms/Forms.h"
+#include "platform/testing/Remote.h"
 
 int main(int argc, char **argv) {
     // The program's INI and catalogues are found from its path: a course folder can name
@@ -14,6 +15,17 @@ int main(int argc, char **argv) {
     if (const char *path = std::getenv("SORBANE_PROGRAM_PATH"); path && *path)
         platform::SetProgramPath(path);
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
+    int in = -1, out = -1;
+    if (platform::testing::RemoteRequested(in, out)) {
+        // Driven by a test through a pipe: the headless screen and the virtual clock.
+        int status = 0;
+        {
+            platform::testing::Driver driver;
+            status = platform::testing::ServeRemote(driver, in, out, [] { return StartProgram(); });
+        }
+        ExitMainUnit();
+        return status;
+    }
     try {
         Application->Initialize();
     } catch (const std::exception &e) {

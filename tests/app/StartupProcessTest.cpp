@@ -17,6 +17,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/media/Sound.h"
+#include "tests/app/support/Remote.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -186,4 +187,32 @@ TEST(StartupProcess, WithoutADisplayTheProgramSaysItNeedsOne) {
     std::string errors = testsupport::ReadFileBytes(dir.file("err"));
     EXPECT_NE(errors.find("needs a display"), std::string::npos) << errors;
     EXPECT_NE(errors.find("xvfb-run"), std::string::npos) << errors;
+}
+
+TEST(StartupProcess, ASeparateProgramIsDrivenThroughItsPipe) {
+    ASSERT_TRUE(fs::exists(kDemo + "/sorbane.INI")) << "the demo course is not built";
+    testsupport::TempDir dir;
+    const std::string course = DemoCopy(dir);
+    apptest::RemoteProgram program(course);
+    ASSERT_TRUE(program.Running());
+    program.Do("screen 1280 1024 32");
+    EXPECT_EQ(program.Do("start"), std::vector<std::string>{"1"});
+    auto state = program.Do("state SorWin");
+    EXPECT_EQ(apptest::RemoteProgram::Value(state, "caption"), "Cooling circuit [Training - Level 1: the circuit]");
+    EXPECT_EQ(apptest::RemoteProgram::Value(state, "showing"), "1");
+    EXPECT_EQ(apptest::RemoteProgram::Value(program.Do("state UsrList"), "showing"), "0");
+    program.Do("advance 3000");
+    EXPECT_EQ(apptest::RemoteProgram::Value(program.Do("state UsrList"), "showing"), "1");
+    auto events = program.Do("events");
+    EXPECT_NE(std::find(events.begin(), events.end(), "sound play SND\\DEMO_START.WAV"), events.end());
+    EXPECT_THROW(program.Do("click SorWin.NoSuchButton"), std::runtime_error);
+    EXPECT_THROW(program.Do("frobnicate"), std::runtime_error);
+    // The quit box, answered Yes: the program ends, its closing sound played.
+    program.Do("answer 6");
+    program.Do("menu SorWin Quit");
+    program.Do("pump");
+    EXPECT_EQ(program.Do("ended"), std::vector<std::string>{"1"});
+    events = program.Do("events");
+    EXPECT_NE(std::find(events.begin(), events.end(), "sound play SND\\CLOSE.WAV"), events.end());
+    EXPECT_EQ(program.Quit(), 0);
 }
