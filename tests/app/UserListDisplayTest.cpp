@@ -115,3 +115,29 @@ TEST_F(OnScreen, TypedLettersReachTheEditAsTheStoredBytes) {
     EXPECT_EQ(name, edit->Text());
     EditView->Hide();
 }
+
+TEST_F(OnScreen, DialogsStayAboveTheListThatStaysOnTop) {
+    Tables("group 1 A\nuser 1 1 ANNA\n");
+    UsrList->NotifyWindow = main->Handle();
+    UsrList->Show();
+    Application->ProcessMessages();
+    ASSERT_NE(nullptr, Window(*UsrList));
+    EXPECT_TRUE(SDL_GetWindowFlags(Window(*UsrList)) & SDL_WINDOW_ALWAYS_ON_TOP);
+    Uint32 flags = 0;
+    auto *timer = new TTimer(Application);
+    timer->SetInterval(20);
+    timer->OnTimer = [&](TObject *) {
+        timer->SetEnabled(false);
+        if (SDL_Window *w = Window(*EditView))
+            flags = SDL_GetWindowFlags(w);
+        EditView->ModalResult = mrCancel;
+    };
+    EXPECT_EQ(mrNo, EditView->Confirm(UserRecord::Blank()));
+    EXPECT_TRUE(flags & SDL_WINDOW_ALWAYS_ON_TOP);
+    // Without the list on the screen the dialog is an ordinary window.
+    UsrList->Hide();
+    timer->SetEnabled(true);
+    flags = SDL_WINDOW_ALWAYS_ON_TOP;
+    EditView->Confirm(UserRecord::Blank());
+    EXPECT_FALSE(flags & SDL_WINDOW_ALWAYS_ON_TOP);
+}

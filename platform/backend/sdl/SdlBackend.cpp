@@ -226,6 +226,13 @@ void SdlBackend::ShowForm(TCustomForm &form) {
     }
     if (fullScreen_ && Application && Application->MainForm() == &form)
         ApplyFullScreen(form, window);
+    // A modal form must not fall behind a stay-on-top form of the program.
+    bool onTop = form.FormStyle == fsStayOnTop;
+    for (int i = 0; !onTop && form.IsModal() && ::Screen && i < ::Screen->FormCount(); ++i) {
+        TCustomForm *other = ::Screen->Forms(i);
+        onTop = other != &form && other->Visible() && other->FormStyle == fsStayOnTop;
+    }
+    SDL_SetWindowAlwaysOnTop(window, onTop ? SDL_TRUE : SDL_FALSE);
     SDL_ShowWindow(window);
     if (!form.IsPopup())
         SDL_RaiseWindow(window);
