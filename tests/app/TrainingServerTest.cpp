@@ -94,7 +94,8 @@ TEST(TrainingServer, FetchesTheTablesRewritesTheRecordAndSendsTheProgressFiles) 
     Course served(apptest::TrainingOverlay(kServerTrainees, 50));
     Course local(apptest::TrainingOverlay(apptest::kTrainees, 50));
     testsupport::TempDir logs;
-    tablestest::ServerProcess server(served.path(), {"--address", kServerAddress, "--log", logs.file("log")});
+    tablestest::ServerProcess server(served.path(), {"--address", kServerAddress, "--log", logs.file("log"),
+                                                     "--packets", logs.file("packets")});
     ASSERT_GT(server.port(), 0);
     UseServer(local, kServerAddress, server.port());
     {
@@ -111,6 +112,20 @@ TEST(TrainingServer, FetchesTheTablesRewritesTheRecordAndSendsTheProgressFiles) 
     EXPECT_EQ(Requests(log, {"ISGETFILE", "\"?:\\\\DATA\\\\DEMO\\\\EN\\\\GROUP.dat\" block 1 -> 0"}).size(), 1u) << log;
     EXPECT_EQ(Requests(log, {"ISGETFILE", "\"?:\\\\DATA\\\\DEMO\\\\EN\\\\USERS.idx\" block 1 -> 0"}).size(), 1u) << log;
     EXPECT_EQ(Requests(log, {"ISIDENT"}).size(), 1u) << log;
+    // The identification: product title, group and trainee, each ended by a zero byte.
+    const std::string packets = ReadFileBytes(logs.file("packets"));
+    bool identified = false;
+    for (size_t at = 0; at + kRemoteRequestSize <= packets.size(); at += kRemoteRequestSize) {
+        RemoteRequest request{};
+        DecodeRequest(reinterpret_cast<const uint8_t *>(packets.data() + at), request);
+        if (request.code != remote::ISIDENT)
+            continue;
+        identified = true;
+        EXPECT_EQ(std::string(request.data, 63),
+                  std::string("Test course\0\0\0\0\0\0\0\0\0\0", 21) + std::string("Morning group\0\0\0\0\0\0\0\0", 21) +
+                      std::string("ANNE\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 21));
+    }
+    EXPECT_TRUE(identified);
     const auto opens = Requests(log, {"ISOPEN"});
     ASSERT_EQ(opens.size(), 1u) << log;
     EXPECT_NE(opens[0].find("ISOPEN \"?:\\\\DATA\\\\DEMO\\\\EN\\\\USERS\" mode 0x802 -> 0"), std::string::npos) << opens[0];

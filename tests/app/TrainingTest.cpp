@@ -8,6 +8,7 @@
 #include "app/forms/ListUser.h"
 #include "app/sorbane.h"
 #include "foundation/MsgBox.h"
+#include "platform/files/Drive.h"
 #include "store/Table.h"
 #include "tests/app/support/Course.h"
 #include "tests/app/support/Program.h"
@@ -439,4 +440,30 @@ TEST(Training, StopAfterAnAnsweredStepSavesNothingMore) {
     again.NewBoxes();
     again.Admit(1, 1, 1);
     EXPECT_EQ(again.NewBoxes(), (std::vector<std::string>{"Question: Question 2"}));
+}
+
+TEST(Training, FromACdRomNothingIsReadOrWritten) {
+    Course course(apptest::TrainingOverlay(apptest::kTrainees));
+    const std::string users = ReadFileBytes(Progress(course, "USERS.dat"));
+    {
+        ProgramRun run(course.path());
+        platform::SetCdromFolders({course.path()});
+        ASSERT_TRUE(run.Start());
+        auto &d = run.Driver();
+        d.Advance(3000);
+        const size_t before = d.Boxes().size();
+        d.Answer(mrOk);
+        UsrList->Tag = 0x102; // BERT resumes: no score file is looked for
+        SendMessage(run.Main().Handle(), WM_START_TRAINING);
+        ASSERT_EQ(d.Boxes().size(), before + 1);
+        EXPECT_EQ(d.Boxes().back().text, "Question 3");
+        d.Answer(mrYes);
+        d.Answer(mrOk);
+        d.Find("SorWin.BitBtn7")->Click();
+        EXPECT_EQ(d.Boxes().back().text, "The training is over.");
+        run.Shutdown();
+        platform::SetCdromFolders({});
+    }
+    EXPECT_EQ(ReadFileBytes(Progress(course, "USERS.dat")), users);
+    EXPECT_FALSE(std::filesystem::exists(Progress(course, "SCO002.001")));
 }
