@@ -499,3 +499,56 @@ TEST_F(AnswerFlow, HelpOpensThePagesOfTheStepsList) {
     // Each help page closes with its sound, as do the list, the wager and the boxes.
     EXPECT_EQ(8, Sounds("CLOSE"));
 }
+
+TEST_F(AnswerFlow, EveryStakeRightAndWrongAtBothTries) {
+    // First try: 1000 points a step; second try (after a wrong answer with stake 4, at 9000):
+    // 500 points.
+    for (int secondTry = 0; secondTry < 2; ++secondTry) {
+        for (int stake = 1; stake <= 4; ++stake) {
+            for (int right = 0; right < 2; ++right) {
+                SCOPED_TRACE(std::string(secondTry ? "second" : "first") + " try, stake " + std::to_string(stake) +
+                             (right ? ", right" : ", wrong"));
+                lists.clear();
+                wagers.clear();
+                EndRun();
+                Build("Score=10000 MaxScore=10000");
+                StartTraining(false);
+                if (secondTry)
+                    Answer({0}, 4);
+                d().ClearLogs();
+                Answer({right ? 1 : 0}, stake);
+                const int points = secondTry ? 500 : 1000, before = secondTry ? 9000 : 10000;
+                const int score = right ? before + (5 - stake) * points : before - (5 - stake) * points;
+                EXPECT_EQ(std::to_string(score), Field("Score"));
+                EXPECT_EQ("14000", Field("MaxScore"));
+                EXPECT_EQ(right ? 64 + 4 * secondTry + stake : 90, Score(0, 0));
+                EXPECT_EQ(4000, Score(1, 0));
+                EXPECT_EQ(2, Score(5, 0));
+                ASSERT_EQ(1u, d().Boxes().size());
+                EXPECT_EQ(right ? "Right answer" : "Wrong answer", d().Boxes()[0].caption);
+                const bool closed = right || secondTry;
+                EXPECT_EQ(closed, d().State("SorWin.BitBtn5").enabled);
+                EXPECT_EQ(right ? "" : std::to_string(1 + secondTry), Field("RetryState"));
+            }
+        }
+    }
+}
+
+TEST_F(AnswerFlow, VerdictBoxOnlyWhenTheAnswerTextsHaveMorePiecesThanTheFirstNumberRight) {
+    // Two pieces: a wrong first number (g = 1) still shows its text, a right one (g = 2) none.
+    std::string level = testsupport::ReadFileBytes(CourseSource("answers") + "/MSG/EN/LEVEL01.MSG.src");
+    const size_t from = level.find("The answers of the pump.");
+    const size_t to = level.find("[3]", from);
+    level.replace(from, to - from, "The answers of the pump.\n## Only the valve has a text.\n");
+    Build("Score=10000 MaxScore=10000", {{"MSG/EN/LEVEL01.MSG.src", level}});
+    StartTraining(false);
+    Answer({0}, 4);
+    ASSERT_EQ(1u, d().Boxes().size());
+    EXPECT_EQ("Only the valve has a text.\nTest course gives you a second try for half the points.",
+              d().Boxes()[0].text);
+    Answer({1}, 1, false);
+    EXPECT_EQ(1u, d().Boxes().size()); // scored and saved, without a box
+    EXPECT_EQ("11000", Field("Score"));
+    EXPECT_EQ(69, Score(0, 0));
+    EXPECT_EQ(2, Sounds("EVALUATE"));
+}
