@@ -467,3 +467,27 @@ TEST(Training, FromACdRomNothingIsReadOrWritten) {
     EXPECT_EQ(ReadFileBytes(Progress(course, "USERS.dat")), users);
     EXPECT_FALSE(std::filesystem::exists(Progress(course, "SCO002.001")));
 }
+
+TEST(Training, AutomaticModePlaysTheLevelAndStartsTheTraineeAgain) {
+    // Scenes of a script that ends at once, without objects.
+    auto files = apptest::TrainingOverlay(
+        apptest::kTrainees, 3, "Flag=-x 1 -w\r\n",
+        apptest::LevelSource({apptest::StepHeader(1, 1000, "QUIET"), apptest::StepHeader(2, 1000, "QUIET"),
+                              apptest::StepHeader(3, 1000, "QUIET")}));
+    files["DATA/LDE/QUIET.LDE.src"] = "        Exit\n";
+    Course course(files);
+    Training t(course);
+    ASSERT_TRUE(t.started);
+    t.NewBoxes();
+    t.Admit(1, 1);
+    // A step a tick, then the level's end and at once the next training of the same trainee.
+    for (int second = 0; second < 8; ++second)
+        t.d().Advance(1000);
+    EXPECT_TRUE(t.NewBoxes().empty());
+    EXPECT_EQ(UsrList->Tag, 0x101);
+    EXPECT_TRUE(t.d().State("SorWin.Panel11").visible);
+    EXPECT_EQ(ReadFileBytes(Progress(course, "HST001.001")), ""); // no lines in automatic mode
+    t.run.Shutdown();
+    const UserRecord r = apptest::ReadUser(course.path(), 1, 1);
+    EXPECT_EQ(r.TrainingState(), -1) << Fields(r); // the first training was saved as finished
+}
