@@ -342,6 +342,20 @@ TEST(Training, SecondTryStoppedGoesOnAsASecondTry) {
     ASSERT_TRUE(t.started);
     t.Admit(1, 4);
     EXPECT_TRUE(t.Enabled("BitBtn4"));
+    // Answered right now, with stake 1, it wins the halved points of its first answer: 4 x 500.
+    for (int tag : {1, 1})
+        t.d().Answer([tag](TCustomForm &form) {
+            form.Tag = tag;
+            form.ModalResult = mrOk;
+        });
+    t.d().Answer(mrOk); // the verdict, if any
+    t.Press("BitBtn4");
+    EXPECT_TRUE(t.Enabled("BitBtn5"));
+    t.run.Shutdown();
+    const UserRecord r = apptest::ReadUser(course.path(), 1, 4);
+    EXPECT_EQ(r.Score(), 2000) << Fields(r);
+    EXPECT_EQ(r.RetryState(), 0);
+    EXPECT_EQ(apptest::ScoreValues(ReadFileBytes(Progress(course, "SCO004.001")))[5], 69);
 }
 
 TEST(Training, ClosedStepPlayedAgainCanBeLeftWithNextAndPrev) {
