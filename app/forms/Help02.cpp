@@ -1,36 +1,25 @@
 #include "app/forms/Help02.h"
 
+#include <iterator>
+
+#include "app/forms/HelpLayouts.h"
+
 THlp02 *Hlp02 = nullptr;
 
 namespace {
 
-// Two columns of four questions; under each question the label of one answer, beside it the
-// label of the other leading to its conclusion; the two notes at the foot.
-const std::vector<THelpPage::Place> kLayout = {
-    {1, 8, 4, 588, 24},
-    {2, 8, 34, 150, 40},     {3, 8, 96, 150, 40},     {4, 8, 158, 150, 40},    {5, 8, 220, 150, 40},
-    {8, 308, 34, 150, 40},   {9, 308, 96, 150, 40},   {10, 308, 158, 150, 40}, {11, 308, 220, 150, 40},
-    {6, 190, 34, 110, 40},   {7, 190, 96, 110, 40},   {12, 190, 158, 110, 40}, {13, 190, 220, 110, 40},
-    {14, 490, 34, 106, 40},  {15, 490, 96, 106, 40},  {16, 490, 158, 106, 40}, {17, 490, 220, 106, 40},
-    {18, 158, 46, 32, 16},   {19, 158, 108, 32, 16},  {20, 158, 170, 32, 16},  {21, 158, 232, 32, 16},
-    {22, 458, 46, 32, 16},   {23, 458, 108, 32, 16},  {24, 458, 170, 32, 16},  {25, 458, 232, 32, 16},
-    {26, 63, 76, 40, 18},    {27, 63, 138, 40, 18},   {28, 63, 200, 40, 18},   {29, 63, 262, 40, 18},
-    {30, 363, 76, 40, 18},   {31, 363, 138, 40, 18},  {32, 363, 200, 40, 18},  {33, 363, 262, 40, 18},
-    {THelpPage::kRichEdit1, 10, 286, 288, 80},
-    {THelpPage::kRichEdit2, 310, 286, 284, 80},
-};
-
+// Which labels and rich edits each message of HELP02 fills.
 const std::vector<THelpPage::Target> kTexts = {
     {1, 26}, {1, 27}, {1, 28}, {1, 29}, {1, 30}, {1, 31}, {1, 32}, {1, 33},
     {2, 18}, {2, 19}, {2, 20}, {2, 21}, {2, 22}, {2, 23}, {2, 24}, {2, 25},
     {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 7}, {7, 6}, {8, 9},
-    {9, THelpPage::kRichEdit1}, {10, THelpPage::kRichEdit2},
+    {9, kHelpRichEdit1}, {10, kHelpRichEdit2},
     {11, 5}, {12, 8}, {13, 10}, {14, 12}, {15, 15}, {16, 11}, {17, 14}, {18, 16}, {19, 13}, {20, 17},
 };
 
 } // namespace
 
-THlp02::THlp02(TComponent *owner) : THelpPage(owner, "Hlp02", 2, kLayout, kTexts) {
+THlp02::THlp02(TComponent *owner) : THelpPage(owner, "Hlp02", 2, kHelp02Layout, std::size(kHelp02Layout), kTexts) {
     SetBorderStyle(bsDialog);
     SetClientSize(604, 376);
 }

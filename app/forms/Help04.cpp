@@ -1,23 +1,14 @@
 #include "app/forms/Help04.h"
 
+#include <iterator>
+
+#include "app/forms/HelpLayouts.h"
+
 THlp04 *Hlp04 = nullptr;
 
 namespace {
 
-// As the other picture page, a little wider, with one note across the foot.
-const std::vector<THelpPage::Place> kLayout = {
-    {1, 8, 4, 619, 22},
-    {2, 8, 32, 158, 40}, {3, 8, 90, 158, 40}, {4, 8, 148, 158, 40}, {5, 8, 206, 158, 40},
-    {8, 322, 32, 158, 40}, {9, 322, 90, 158, 40}, {10, 322, 148, 158, 40}, {11, 322, 206, 158, 40},
-    {6, 198, 32, 112, 40}, {7, 198, 90, 112, 40}, {12, 198, 148, 112, 40}, {13, 198, 206, 112, 40},
-    {14, 512, 32, 115, 40}, {15, 512, 90, 115, 40}, {16, 512, 148, 115, 40}, {17, 512, 206, 115, 40},
-    {18, 166, 44, 32, 16}, {19, 166, 102, 32, 16}, {20, 166, 160, 32, 16}, {21, 166, 218, 32, 16},
-    {22, 480, 44, 32, 16}, {23, 480, 102, 32, 16}, {24, 480, 160, 32, 16}, {25, 480, 218, 32, 16},
-    {26, 67, 73, 40, 16}, {27, 67, 131, 40, 16}, {28, 67, 189, 40, 16}, {29, 67, 247, 40, 16},
-    {30, 381, 73, 40, 16}, {31, 381, 131, 40, 16}, {32, 381, 189, 40, 16}, {33, 381, 247, 40, 16},
-    {34, 8, 264, 619, 86},
-};
-
+// Which labels and rich edits each message of HELP04 fills.
 const std::vector<THelpPage::Target> kTexts = {
     {1, 26}, {1, 27}, {1, 28}, {1, 29}, {1, 30}, {1, 31}, {1, 32}, {1, 33},
     {2, 18}, {2, 19}, {2, 20}, {2, 21}, {2, 22}, {2, 23}, {2, 24}, {2, 25},
@@ -27,7 +18,7 @@ const std::vector<THelpPage::Target> kTexts = {
 
 } // namespace
 
-THlp04::THlp04(TComponent *owner) : THelpPage(owner, "Hlp04", 4, kLayout, kTexts) {
+THlp04::THlp04(TComponent *owner) : THelpPage(owner, "Hlp04", 4, kHelp04Layout, std::size(kHelp04Layout), kTexts) {
     SetBorderStyle(bsSizeable);
     SetBounds(Left(), Top(), 643, 385);
 }

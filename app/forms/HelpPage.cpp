@@ -1,5 +1,7 @@
 #include "app/forms/HelpPage.h"
 
+#include "app/forms/HelpLayouts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 const char *const kNoFormats[] = {nullptr};
 } // namespace
 
-THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::vector<Place> &layout,
+THelpPage::THelpPage(TComponent *owner, const char *name, int page, const HelpPlace *layout, size_t places,
                      const std::vector<Target> &texts)
     : TForm(owner), page_(page), texts_(texts) {
     Name = name;
@@ -29,11 +31,12 @@ THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::v
     Image1->SetParent(this);
     Image1->SetAlign(alClient);
 
+    const std::vector<HelpPlace> placed(layout, layout + places);
     int labelCount = 0;
-    for (const Place &p : layout)
+    for (const HelpPlace &p : placed)
         labelCount = std::max(labelCount, p.control);
     labels_.assign(static_cast<size_t>(labelCount), nullptr);
-    for (const Place &p : layout) {
+    for (const HelpPlace &p : placed) {
         if (p.control > 0) {
             auto *l = new TLabel(this);
             l->Name = "Label" + std::to_string(p.control);
@@ -51,7 +54,7 @@ THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::v
             continue;
         }
         auto *edit = new TRichEdit(this);
-        edit->Name = p.control == kRichEdit1 ? "RichEdit1" : "RichEdit2";
+        edit->Name = p.control == kHelpRichEdit1 ? "RichEdit1" : "RichEdit2";
         edit->SetParent(this);
         edit->SetBordered(false);
         edit->Alignment = taCenter;
@@ -59,7 +62,7 @@ THelpPage::THelpPage(TComponent *owner, const char *name, int page, const std::v
         edit->TabStop = false;
         edit->SetColor(clWhite);
         edit->SetBounds(p.left, p.top, p.width, p.height);
-        (p.control == kRichEdit1 ? RichEdit1 : RichEdit2) = edit;
+        (p.control == kHelpRichEdit1 ? RichEdit1 : RichEdit2) = edit;
     }
 
     OnCreate = Method(this, &THelpPage::FormCreate);
@@ -96,7 +99,7 @@ void THelpPage::FormShow(TObject *) {
                 l->SetCaption(text);
             continue;
         }
-        TRichEdit *edit = t.control == kRichEdit1 ? RichEdit1 : RichEdit2;
+        TRichEdit *edit = t.control == kHelpRichEdit1 ? RichEdit1 : RichEdit2;
         if (!edit)
             continue;
         edit->SetText(text);

@@ -8,6 +8,8 @@
 #include "platform/forms/RichEdit.h"
 #include "platform/forms/StdCtrls.h"
 
+struct HelpPlace;
+
 class TMessages;
 
 // A help picture page: a background picture filling the client area, with transparent,
@@ -16,18 +18,13 @@ class TMessages;
 // picture are read once, when the form is made; the texts are put in at every showing.
 class THelpPage : public TForm {
 public:
-    // Where a message goes: a label by its number (1 up), or a rich edit (kRichEdit1, 2).
-    static constexpr int kRichEdit1 = -1, kRichEdit2 = -2;
+    // Where a message goes: a label by its number (1 up), or a rich edit (HelpLayouts.h).
     struct Target {
         uint32_t message;
         int control;
     };
-    struct Place {
-        int control; // as in Target
-        int left, top, width, height;
-    };
 
-    THelpPage(TComponent *owner, const char *name, int page, const std::vector<Place> &layout,
+    THelpPage(TComponent *owner, const char *name, int page, const HelpPlace *layout, size_t places,
               const std::vector<Target> &texts);
     ~THelpPage() override;
     const char *ClassName() const override { return "THelpPage"; }

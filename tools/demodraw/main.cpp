@@ -1,13 +1,16 @@
 // demodraw: draws the pictures of the demo course (the installation, its parts with their
-// masks, the splash picture, the box icons and the program icon) into a course folder.
+// masks, the splash picture, the box icons, the help pages' backgrounds and the program icon)
+// into a course folder.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/forms/HelpLayouts.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
@@ -16,7 +19,8 @@ namespace {
 const char kUsage[] = R"(usage: demodraw FOLDER
 Draws the demo course's pictures under FOLDER: BMP/DEMO.BMP (the installation), BMP/COMP.BMP,
 BMP/VALVE.BMP, BMP/GAUGE.BMP, BMP/FAN.BMP with their masks in BMP/MASK, BMP/SPLASH.BMP, the box icons
-BMP/ICONERR.BMP, ICONWARN, ICONQUEST, ICONINFO, and the program icon BMP/DEMO.ICO.
+BMP/ICONERR.BMP, ICONWARN, ICONQUEST, ICONINFO, the help pages' backgrounds BMP/HELP02.BMP and
+BMP/HELP04.BMP, and the program icon BMP/DEMO.ICO.
 )";
 
 using Rgb = uint32_t; // $RRGGBB
@@ -273,6 +277,49 @@ void DrawSplash(Picture &p) {
     p.Text(26, 84, "Fault finding", 22, 0xDCE6EE);
 }
 
+// A help picture page: a box under each question, conclusion and note of the page's layout,
+// the questions joined downwards and to their conclusions, the answer labels on clear ground.
+void DrawHelpPage(Picture &p, const HelpPlace *layout, size_t count) {
+    p.Gradient(0, 0, p.W(), p.H(), 0xF4F8FF, 0xE2EAF6);
+    auto place = [&](int control) -> const HelpPlace * {
+        for (size_t i = 0; i < count; ++i)
+            if (layout[i].control == control)
+                return &layout[i];
+        return nullptr;
+    };
+    const Rgb ink = 0x406090;
+    // Questions: the two columns of four boxes at the left of each half.
+    const int questions[2][4] = {{2, 3, 4, 5}, {8, 9, 10, 11}};
+    const int conclusions[2][4] = {{6, 7, 12, 13}, {14, 15, 16, 17}};
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 4; ++row) {
+            const HelpPlace *q = place(questions[column][row]), *c = place(conclusions[column][row]);
+            if (!q || !c)
+                continue;
+            const double mid = q->top + q->height / 2.0;
+            p.Line(q->left + q->width, mid, c->left, mid, 2, ink);
+            const double down = row < 3 ? place(questions[column][row + 1])->top : p.H() - 80;
+            p.Line(q->left + q->width / 2.0, q->top + q->height, q->left + q->width / 2.0, down, 2, ink);
+        }
+    for (size_t i = 0; i < count; ++i) {
+        const HelpPlace &l = layout[i];
+        const bool question = (l.control >= 2 && l.control <= 5) || (l.control >= 8 && l.control <= 11);
+        const bool conclusion = !question && l.control >= 2 && l.control <= 17;
+        const bool note = l.control == 34 || l.control < 0;
+        if (!question && !conclusion && !note) {
+            if (l.control >= 18) // an answer label: clear ground under its text
+                p.Fill(l.left + 4, l.top + 2, l.left + l.width - 4, l.top + l.height - 2, 0xF0F4FC);
+            continue;
+        }
+        const Rgb fill = question ? 0xD8ECFF : conclusion ? 0xFFF0C8 : 0xFFFFFF;
+        p.Fill(l.left - 1, l.top - 1, l.left + l.width + 1, l.top + l.height + 1, ink);
+        p.Fill(l.left, l.top, l.left + l.width, l.top + l.height, fill);
+    }
+    if (const HelpPlace *title = place(1))
+        p.Fill(title->left + 40, title->top + title->height - 2, title->left + title->width - 40,
+               title->top + title->height, ink);
+}
+
 void DrawBoxIcon(Picture &p, Rgb c, const std::string &mark, bool triangle) {
     if (triangle) {
         for (int y = 2; y < 30; ++y) {
@@ -362,6 +409,10 @@ int main(int argc, char **argv) {
         DrawBoxIcon(p, icon.colour, icon.mark, icon.triangle);
         ok = ok && Save(p.image, bmp / (std::string(icon.name) + ".BMP"));
     }
+    Picture help02(604, 376, 0), help04(635, 358, 0);
+    DrawHelpPage(help02, kHelp02Layout, std::size(kHelp02Layout));
+    DrawHelpPage(help04, kHelp04Layout, std::size(kHelp04Layout));
+    ok = ok && Save(help02.image, bmp / "HELP02.BMP") && Save(help04.image, bmp / "HELP04.BMP");
     Picture icon(32, 32, 0);
     icon.Disc(16, 16, 15, 0x2E86C1);
     icon.Disc(16, 16, 11, 0xF4F4F0, false);
