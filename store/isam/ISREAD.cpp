@@ -387,8 +387,7 @@ void (*gUnlockedPause)() = nullptr;
 // the caches were built at, never the same one).
 bool SetUnchanged(IsamFile *f) {
     uint8_t counter[4], flagsHigh;
-    if (!CopyMapped(f, kIndexFile, counter, kDictCounter, 4) ||
-        !CopyMapped(f, kIndexFile, &flagsHigh, f->nodeSize - 6, 1))
+    if (!CopyMapped(f, kIndexFile, {{counter, kDictCounter, 4}, {&flagsHigh, f->nodeSize - 6, 1}}))
         return false;
     return Load4(counter) == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
 }
@@ -416,7 +415,7 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     uint8_t currentKey[ISAM_MAXKEYLEN];
     if (c) {
         f->savedPath.assign(c->path.begin(), c->path.end());
-        std::memcpy(currentKey, c->currentKey, sizeof currentKey);
+        std::memcpy(currentKey, c->currentKey, static_cast<size_t>(c->keyLength));
     }
     bool failed = false, raced = false;
     f->unlocked = true;
@@ -444,7 +443,7 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     f->bufferSlot = 0;
     if (c) {
         c->path.assign(f->savedPath.begin(), f->savedPath.end());
-        std::memcpy(c->currentKey, currentKey, sizeof currentKey);
+        std::memcpy(c->currentKey, currentKey, static_cast<size_t>(c->keyLength));
         c->currentRecord = currentRecord;
         c->currentDup = currentDup;
         c->compareLength = compareLength;

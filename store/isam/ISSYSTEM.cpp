@@ -318,6 +318,18 @@ bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t leng
     return true;
 }
 
+bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces) {
+    const uint8_t *m = Mapped(f, type, 0, static_cast<size_t>(f->nodeSize));
+    if (!m)
+        return false;
+    if (!Guarded([&] {
+            for (const MappedPiece &p : pieces)
+                std::memcpy(p.to, m + p.offset, p.length);
+        }))
+        MappingCut(f, type);
+    return true;
+}
+
 bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length) {
     const uint8_t *m = Mapped(f, type, offset, length);
     if (!m)

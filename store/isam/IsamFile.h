@@ -4,6 +4,7 @@
 #include "store/isam/isam.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,13 @@ const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length);
 // mapped (or, for the comparison, differ). A file cut short under the mapping fails the call
 // with 105.
 bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length);
+// The same for pieces of the file's first node.
+struct MappedPiece {
+    void *to;
+    int offset;
+    size_t length;
+};
+bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces);
 bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length);
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
