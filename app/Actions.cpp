@@ -38,6 +38,12 @@ void CopyBounded(char *out, size_t room, const char *text, size_t length) {
 
 bool IsNone(const char *text) { return !*text || std::strcmp(text, "-") == 0; }
 
+// Nothing runs in the scene engine: its scene has come to rest, or no scene was started since
+// its reset (a step without a scene).
+bool AtRest(const TVTE &engine) {
+    return engine.IsIdle() || !engine.script || !engine.script->cursor;
+}
+
 } // namespace
 
 int CountActionSeparators(Sprite *object) {
@@ -68,10 +74,10 @@ const char *ActionName(Sprite *object, int n) {
 }
 
 void TSorWin::SpriteActionChosen() {
-    if (!Engine || !Engine->IsIdle())
-        return; // the choice stays in the object's control until a scene has ended
+    if (!Engine || !AtRest(*Engine))
+        return; // the choice stays in the object's control until the scene has ended
     const bool author = gProgramFlags & FLAG_DEBUG;
-    const bool writeHistory = !(gProgramFlags & (FLAG_AUTO | FLAG_PRESET_USER));
+    const bool automatic = gProgramFlags & FLAG_AUTO;
     TArray<int> &ids = *Engine->ids[KIND_BMP];
     for (int slot = 0; slot < static_cast<int>(ids.Count()) && slot < kSlotsPerKind; ++slot) {
         Sprite *object = Engine->objects[KIND_BMP * kSlotsPerKind + slot];
@@ -90,12 +96,10 @@ void TSorWin::SpriteActionChosen() {
         actions.Open(path, 0);
         actions.conversionLine = 0;
         if (actions.state != TMessages::STATE_OPEN) {
-            const std::string text = gMessages->GetText(79, path);
-            const std::string caption = gMessages->GetText(76);
+            const std::string text = gMessages ? gMessages->GetText(79, path) : std::string(path);
+            const std::string caption = gMessages ? gMessages->GetText(76) : std::string();
             WinBox->Execute(text.c_str(), caption.c_str(), 3, 16, 0, nullptr);
-            if (gProgramFlags & FLAG_AUTO)
-                Timer->SetEnabled(true); // the walk goes on past an object it cannot play
-            continue;                    // the action stays pending
+            continue; // the action stays pending
         }
         Label40->SetText(actions.GetText(3));
         RichEditApplyMarkup(*Label40, actions);
@@ -103,49 +107,52 @@ void TSorWin::SpriteActionChosen() {
         TArray<char *> lines{10};
         SplitChar(lines, actions.GetText(2), '\n');
         const int tag = control->Tag;
-        bool taken = false;
+        bool answer = false;
         if (tag < static_cast<int>(lines.Count())) {
-            taken = true;
             std::strcpy(CurrentStep.Scene, "-");
             std::strcpy(CurrentStep.Column, "-");
             int cost = 0;
-            const char *line = lines.At(tag);
-            if (*line) {
-                char scene[21] = "-", column[21] = "-";
-                std::sscanf(line, "LDE%20s TPS%d MTX%20s", scene, &cost, column);
-                std::strcpy(CurrentStep.Scene, scene);
-                std::strcpy(CurrentStep.Column, column);
-            }
+            if (const char *line = lines.At(tag); line && *line)
+                std::sscanf(line, "LDE%20s TPS%d MTX%20s", CurrentStep.Scene, &cost, CurrentStep.Column);
             CurrentStep.CostTotal += cost;
-            if (writeHistory && gHistoryFile)
-                gHistoryFile->Printf("%s : %s : %d\n", ItemCaption(menu, 1), ActionName(object, tag), cost);
+            WriteHistory("%s : %s : %d\n", ItemCaption(menu, 1), ActionName(object, tag), cost);
             BitBtn3->SetEnabled(author);
             BitBtn4->SetEnabled(author);
             BitBtn7->SetEnabled(author);
 
+            answer = CurrentStep.Scene[0] == '#';
+            // An answer gives its choice number, also when a substitute scene plays for it.
+            if (answer)
+                std::sscanf(CurrentStep.Scene, "#%d", &CurrentStep.Answer[0]);
             char substitute[21] = "-";
             LookupStepConfig(item0.c_str(), substitute);
             if (!IsNone(substitute))
                 Engine->OpenScript(substitute, -1);
-            else if (CurrentStep.Scene[0] != '#')
-                Engine->OpenScript(IsNone(CurrentStep.Scene) ? "-" : CurrentStep.Scene, -1);
-            else {
-                std::sscanf(CurrentStep.Scene, "#%d", &CurrentStep.Answer[0]);
+            else if (!answer)
+                Engine->OpenScript(CurrentStep.Scene, -1);
+            else
                 Label->SetCaption(actions.GetText(3));
-            }
-        } else if (gProgramFlags & FLAG_AUTO) {
-            Timer->SetEnabled(true); // nothing to play: the walk goes on
         }
         FreeTexts(lines);
         control->Tag = -1;
         actions.Close();
-        if (taken && CurrentStep.Scene[0] == '#') {
-            // An answer action carries no wager of its own: it counts as stake 1.
-            if (CurrentStep.Stake < 1)
-                CurrentStep.Stake = 1;
+        if (answer && StepOpenForAnswer()) {
+            // An answer action carries no wager of its own: it counts as the least stake.
+            CurrentStep.Stake = 1;
             EvaluateAnswer();
         }
+        // The walk goes on when nothing plays: no line for the action, a scene that did not
+        // start, or an answer on a step already closed.
+        if (automatic && AtRest(*Engine))
+            Timer->SetEnabled(true);
     }
+}
+
+bool TSorWin::StepOpenForAnswer() const {
+    const int i = StepSlot();
+    const bool unanswered = i < 0 || CurrentUser.TrainingLog->Result[i] == -1;
+    const int retry = CurrentUser.RetryState();
+    return (retry == 0 && unanswered) || retry == 1;
 }
 
 void TSorWin::LookupStepConfig(const char *item0Caption, char *result) {
@@ -157,7 +164,7 @@ void TSorWin::LookupStepConfig(const char *item0Caption, char *result) {
     std::snprintf(path, sizeof path, "%s\\CFG\\%sLEVEL%02d.CFG", gProduct ? gProduct->DataRoot() : "",
                   gConfig[CFG_DIRECTORY], CurrentUser.LevelNo());
     TBFile file;
-    if (!file.Open(path, BF_READ | BF_EXISTING, 64)) {
+    if (!file.Open(path, BF_READ | BF_EXISTING, 64)) { // a text file: CR LF reads as '\n'
         ShowSystemError(path, -1);
         return;
     }
@@ -188,7 +195,7 @@ void TSorWin::LookupStepConfig(const char *item0Caption, char *result) {
 
 void TSorWin::AutoDemoTick(TObject *) {
     Timer->SetEnabled(false);
-    if (!Engine || !Engine->IsIdle())
+    if (!Engine || !AtRest(*Engine))
         return; // the scene's end (or the answer) enables the timer again
     TArray<int> &ids = *Engine->ids[KIND_BMP];
     if (Tag >= static_cast<int>(ids.Count()) || Tag >= kSlotsPerKind) {

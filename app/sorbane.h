@@ -151,6 +151,8 @@ private:
 
     // Training flow helpers.
     int StepSlot() const; // the current step's slot, -1 outside the per-step arrays
+    // The step can be answered: a first answer not yet given, or the second try.
+    bool StepOpenForAnswer() const;
     int LevelSteps(int level) const;
     void SetLevelSteps(int level, int steps);
     void SetLevelDone(int level);

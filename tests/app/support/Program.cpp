@@ -9,6 +9,7 @@
 #include "platform/files/Drive.h"
 #include "platform/files/Path.h"
 #include "platform/forms/Forms.h"
+#include "scene/Sprite.h"
 
 namespace apptest {
 
@@ -28,6 +29,8 @@ ProgramRun::~ProgramRun() {
     Shutdown();
     driver_.reset();
     ExitMainUnit();
+    // The scene objects' host lives as long as the program: the next run has its own.
+    gSpriteHost = nullptr;
     platform::SetProgramPath("");
     platform::SetCdromFolders({});
     if (!oldFolder_.empty() && ::chdir(oldFolder_.c_str()) != 0) {
