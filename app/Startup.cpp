@@ -295,13 +295,18 @@ void TSorWin::BuildLanguageMenu() {
         catalogue.SetScrambleKey(gMessageKey);
         const char *text = catalogue.GetText(0);
         std::string caption = text ? text : "";
+        std::string code;
+        size_t open = caption.find('('), close = caption.find(')', open == std::string::npos ? 0 : open);
+        if (open != std::string::npos && close != std::string::npos)
+            code = caption.substr(open + 1, close - open - 1);
+        // The code becomes a folder name when the language is chosen: none that leaves MSG.
+        if (code.find_first_of("/\\") != std::string::npos || code.find("..") != std::string::npos)
+            continue;
         auto *item = new TMenuItem(this);
         item->SetCaption(caption);
         item->SetChecked(false);
         item->OnClick = Method(this, &TSorWin::LanguageItemClick);
-        size_t open = caption.find('('), close = caption.find(')', open == std::string::npos ? 0 : open);
-        if (open != std::string::npos && close != std::string::npos)
-            item->Name = caption.substr(open + 1, close - open - 1);
+        item->Name = code;
         SetResourceBitmap(item, item->Name);
         Language->Add(item);
     }

@@ -131,7 +131,9 @@ TEST(Startup, AuthorModeMenusButtonsAndStatusBar) {
 TEST(Startup, LanguageMenuHasAnItemPerFolderWithACommonCatalogueOnly) {
     Course course(Course::Files{{"sorbane.INI.src", Ini("-i")},
                    {"MSG/FR/COMMON.MSG.src", "key = 4660\n[0]\nFran\xE7" "ais (FR)\n"},
-                   {"MSG/XX/OTHER.MSG.src", "[0]\nnot a language\n"}});
+                   {"MSG/XX/OTHER.MSG.src", "[0]\nnot a language\n"},
+                   {"MSG/YY/COMMON.MSG.src", "key = 4660\n[0]\nAway (../EN)\n"},
+                   {"MSG/ZZ/COMMON.MSG.src", "key = 4660\n[0]\nAway (A\\B)\n"}});
     ProgramRun run(course.path());
     ASSERT_TRUE(run.Start());
     TMenuItem *menu = run.Main().Language;
