@@ -2,7 +2,6 @@
 #include "app/Product.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -18,17 +17,6 @@
 namespace {
 
 constexpr uint32_t kDataMajor = 0x1100, kDataMinor = 0x400;
-
-// The path as the program opened it, made absolute for the box that names it.
-std::string FullPath(const std::string &path) {
-    std::string resolved = platform::ResolvePath(path);
-    if (!resolved.empty() && resolved[0] == '/')
-        return resolved;
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd))
-        return resolved;
-    return std::string(cwd) + "/" + resolved;
-}
 
 // A "?" in front becomes the drive letter of the program's own path (its first character).
 std::string WithProgramDrive(std::string text) {
@@ -69,7 +57,7 @@ int LoadProductCatalogue() {
         TArray<char *> fields(10);
         if (SplitFields(fields, text, '[') < 8) {
             FreeTexts(fields);
-            ShowSystemError(FullPath(path).c_str(), 19);
+            ShowSystemError(platform::AbsolutePath(path).c_str(), 19);
             return -1;
         }
         auto field = [&](int n) { return fields.At(n - 1); };

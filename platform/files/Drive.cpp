@@ -1,7 +1,5 @@
 #include "platform/files/Drive.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -25,16 +23,6 @@ bool Inside(const std::string &path, const std::string &folder) {
     if (f == "/")
         return true;
     return path.compare(0, f.size(), f) == 0 && (path.size() == f.size() || path[f.size()] == '/');
-}
-
-std::string Absolute(std::string_view given) {
-    std::string path = ResolvePath(given);
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd))
-        return path;
-    return std::string(cwd) + "/" + path;
 }
 
 // Mount points in /proc/self/mountinfo escape blanks and the like as \ooo.
@@ -67,7 +55,7 @@ std::string Unescape(const std::string &text) {
 void SetCdromFolders(std::vector<std::string> folders) { CdromFolders() = std::move(folders); }
 
 unsigned DriveTypeOf(std::string_view given) {
-    const std::string path = Absolute(given);
+    const std::string path = AbsolutePath(given);
     for (const std::string &f : CdromFolders())
         if (Inside(path, f))
             return DRIVE_CDROM;

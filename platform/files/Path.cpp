@@ -98,6 +98,16 @@ std::string ResolvePath(std::string_view programPath) {
     return result;
 }
 
+std::string AbsolutePath(std::string_view programPath) {
+    std::string path = ResolvePath(programPath);
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+
 const std::string &ProgramPath() {
     static std::string self = [] {
         std::vector<char> buf(4096);

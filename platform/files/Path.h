@@ -13,6 +13,8 @@ constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 // folder that matches it without regard to letter case; otherwise the component as given.
 // Empty components are dropped; a trailing separator is kept as '/'.
 std::string ResolvePath(std::string_view programPath);
+// ResolvePath made absolute: a relative result is taken from the current folder.
+std::string AbsolutePath(std::string_view programPath);
 
 // The absolute path of the running executable, or the one set by SetProgramPath.
 const std::string &ProgramPath();
