@@ -4,6 +4,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImageList.h"
+#include "platform/forms/ScrollBar.h"
 #include "platform/forms/Theme.h"
 
 namespace {
@@ -137,6 +138,13 @@ int TListView::VisibleRowCount() const {
     return std::max(1, (ClientHeight() - 4 - HeaderHeight()) / RowHeight());
 }
 
+TRect TListView::ScrollBarRect() const {
+    using platform::RowScrollBar;
+    if (!RowScrollBar::Needed(items_.Count(), VisibleRowCount()))
+        return {};
+    return {ClientWidth() - 2 - RowScrollBar::kWidth, 2 + HeaderHeight(), ClientWidth() - 2, ClientHeight() - 2};
+}
+
 TRect TListView::HeaderRect(int column) const {
     int x = 2;
     for (int i = 0; i < ColumnCount(); ++i) {
@@ -172,6 +180,8 @@ int TListView::ColumnAt(int x) const {
 TListItem *TListView::GetItemAt(int x, int y) const {
     int top = 2 + HeaderHeight();
     if (y < top || x < 2 || x >= ClientWidth() - 2 || y >= ClientHeight() - 2)
+        return nullptr;
+    if (ScrollBarRect().Contains({x, y}))
         return nullptr;
     int index = topIndex_ + (y - top) / RowHeight();
     TListItem *item = items_.Item(index);
@@ -260,6 +270,13 @@ void TListView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         Invalidate();
         return;
     }
+    if (TRect bar = ScrollBarRect(); bar.Contains({x, y})) {
+        headerDown_ = true;
+        if (button == mbLeft)
+            topIndex_ = platform::RowScrollBar::Press(bar, y, items_.Count(), VisibleRowCount(), topIndex_);
+        Invalidate();
+        return;
+    }
     if (TListItem *item = GetItemAt(x, y)) {
         focused_ = selected_ = item;
         MakeVisible(item);
@@ -325,8 +342,9 @@ void TListView::Paint(TCanvas &canvas) {
             platform::theme::ButtonFace(canvas, TRect{x, all.Top, all.Right, all.Top + headerH}, false, false);
     }
 
-    // The rows, clipped below the header.
-    TRect body{all.Left, all.Top + headerH, all.Right, all.Bottom};
+    // The rows, clipped below the header and beside the scroll bar.
+    const TRect bar = ScrollBarRect();
+    TRect body{all.Left, all.Top + headerH, bar.IsEmpty() ? all.Right : bar.Left, all.Bottom};
     for (int index = topIndex_; index < items_.Count(); ++index) {
         int top = body.Top + (index - topIndex_) * rowH;
         if (top >= body.Bottom)
@@ -335,7 +353,7 @@ void TListView::Paint(TCanvas &canvas) {
         bool sel = &item == selected_;
         bool hot = HotTrack && &item == hot_;
         int x = all.Left;
-        TRect rowRect{all.Left, top, all.Right, std::min(top + rowH, body.Bottom)};
+        TRect rowRect{all.Left, top, body.Right, std::min(top + rowH, body.Bottom)};
         TRect highlight = rowRect;
         if (!RowSelect && ColumnCount() > 0)
             highlight.Right = std::min(all.Right, all.Left + Effective(*columns_[0]));
@@ -374,8 +392,10 @@ void TListView::Paint(TCanvas &canvas) {
             x += w;
         }
         if (&item == focused_ && active)
-            platform::theme::FocusRect(canvas, highlight);
+            platform::theme::FocusRect(canvas, highlight.Intersect(body));
     }
+    if (!bar.IsEmpty())
+        platform::RowScrollBar::Paint(canvas, bar, items_.Count(), VisibleRowCount(), topIndex_);
 }
 
 void TListView::Describe(TControlDescription &out) const {

@@ -117,6 +117,8 @@ public:
     int ColumnAt(int x) const;
     int TopIndex() const { return topIndex_; }
     int VisibleRowCount() const;
+    // The scroll bar beside the rows (empty while they all fit).
+    TRect ScrollBarRect() const;
 
     bool WantsKey(uint16_t key) const override;
     void KeyDown(uint16_t &key, TShiftState shift) override;
@@ -143,6 +145,6 @@ private:
     TImageList *smallImages_ = nullptr;
     TListItem *selected_ = nullptr, *focused_ = nullptr, *hot_ = nullptr;
     int topIndex_ = 0;
-    bool headerDown_ = false; // the press began on the header: no click of the list follows
+    bool headerDown_ = false; // the press began on the header or the scroll bar: no click follows
     int pressedColumn_ = -1;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/ImageList.h"
+#include "platform/forms/ScrollBar.h"
 #include "platform/forms/Theme.h"
 
 // TTreeNode ------------------------------------------------------------------------------------
@@ -235,8 +236,15 @@ TRect TTreeView::NodeRect(const TTreeNode *node) const {
     return Bounds(2, 2 + row * ItemHeight(), ClientWidth() - 4, ItemHeight());
 }
 
+TRect TTreeView::ScrollBarRect() const {
+    using platform::RowScrollBar;
+    if (!RowScrollBar::Needed(static_cast<int>(VisibleNodes().size()), VisibleRows()))
+        return {};
+    return {ClientWidth() - 2 - RowScrollBar::kWidth, 2, ClientWidth() - 2, ClientHeight() - 2};
+}
+
 TTreeNode *TTreeView::GetNodeAt(int x, int y) const {
-    if (x < 0 || x >= ClientWidth() || y < 2)
+    if (x < 0 || x >= ClientWidth() || y < 2 || ScrollBarRect().Contains({x, y}))
         return nullptr;
     auto rows = VisibleNodes();
     int row = topRow_ + (y - 2) / ItemHeight();
@@ -292,6 +300,7 @@ void TTreeView::KeyDown(uint16_t &key, TShiftState shift) {
             SetSelected(selected_->Item(0));
         break;
     case VK_RETURN:
+        barPressed_ = false;
         Click();
         break;
     default:
@@ -301,6 +310,14 @@ void TTreeView::KeyDown(uint16_t &key, TShiftState shift) {
 
 void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TWinControl::MouseDown(button, shift, x, y);
+    barPressed_ = false;
+    if (TRect bar = ScrollBarRect(); bar.Contains({x, y})) {
+        barPressed_ = true;
+        if (button == mbLeft)
+            topRow_ = platform::RowScrollBar::Press(bar, y, static_cast<int>(VisibleNodes().size()), VisibleRows(), topRow_);
+        Invalidate();
+        return;
+    }
     if (button != mbLeft)
         return;
     TTreeNode *node = GetNodeAt(x, y);
@@ -315,6 +332,14 @@ void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (!RowSelect && x < buttonRight)
         return;
     SetSelected(node);
+}
+
+void TTreeView::Click() {
+    if (barPressed_) {
+        barPressed_ = false;
+        return;
+    }
+    TWinControl::Click();
 }
 
 void TTreeView::DblClick() {
@@ -417,6 +442,8 @@ void TTreeView::Paint(TCanvas &canvas) {
         if (sel && focused)
             platform::theme::FocusRect(canvas, textRect);
     }
+    if (TRect bar = ScrollBarRect(); !bar.IsEmpty())
+        platform::RowScrollBar::Paint(canvas, bar, static_cast<int>(rows.size()), VisibleRows(), topRow_);
 }
 
 void TTreeView::Describe(TControlDescription &out) const {

@@ -104,6 +104,8 @@ public:
     // The node shown at the top and the rows that fit.
     int TopRow() const { return topRow_; }
     int VisibleRows() const;
+    // The scroll bar beside the rows (empty while they all fit).
+    TRect ScrollBarRect() const;
 
     bool WantsKey(uint16_t key) const override;
     void KeyDown(uint16_t &key, TShiftState shift) override;
@@ -111,6 +113,7 @@ public:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseLeave() override;
     void DblClick() override;
+    void Click() override;
     void Paint(TCanvas &canvas) override;
     void Describe(TControlDescription &out) const override;
 
@@ -130,4 +133,5 @@ private:
     TImageList *images_ = nullptr;
     TTreeNode *selected_ = nullptr, *hot_ = nullptr;
     int topRow_ = 0;
+    bool barPressed_ = false; // the press was on the scroll bar: no click follows
 };

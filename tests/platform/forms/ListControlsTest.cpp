@@ -132,6 +132,18 @@ TEST(TreeView, SelectionScrollsIntoSight) {
     EXPECT_EQ(tree->Selected(), tree->GetNodeAt(10, Centre(tree->NodeRect(tree->Selected())).Y));
     d.Key("F.Tree", VK_HOME);
     EXPECT_EQ(0, tree->TopRow());
+    // The scroll bar: its lower arrow shows one row more, the track below the middle a page.
+    TRect bar = tree->ScrollBarRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    int clicks = 0;
+    tree->OnClick = [&](TObject *) { ++clicks; };
+    Press(d, "F.Tree", {bar.Left + 8, bar.Bottom - 4});
+    EXPECT_EQ(1, tree->TopRow());
+    Press(d, "F.Tree", {bar.Left + 8, bar.Bottom - 20});
+    EXPECT_EQ(1 + tree->VisibleRows(), tree->TopRow());
+    EXPECT_EQ(0, clicks);
+    EXPECT_EQ("Row 0", tree->Selected()->Text);
+    d.Snapshot("F");
 }
 
 namespace {
@@ -313,4 +325,32 @@ TEST(Outbar, SplitterDragResizesWithinLimitsAndHeadersKeepTheirBars) {
     TPoint image = header->ClientToForm({4, (25 - 16) / 2}); // the list's height centres it
     EXPECT_EQ(clRed, shot.Pixel(image.X, image.Y + menu));
     EXPECT_EQ("3", d.State("F.Header").values["imageindex"]);
+}
+
+TEST(ListView, ManyRowsScrollByTheBar) {
+    Driver d;
+    auto f = MakeList(d);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.emplace_back("Row " + std::to_string(i), "");
+    FillList(*f, rows);
+    TRect bar = f->list->ScrollBarRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    const int page = f->list->VisibleRowCount();
+    Press(d, "F.List", {bar.Left + 8, bar.Bottom - 4});
+    EXPECT_EQ(1, f->list->TopIndex());
+    Press(d, "F.List", {bar.Left + 8, bar.Bottom - 20});
+    EXPECT_EQ(1 + page, f->list->TopIndex());
+    Press(d, "F.List", {bar.Left + 8, bar.Top + 4});
+    EXPECT_EQ(page, f->list->TopIndex());
+    EXPECT_EQ(0, f->clicks); // the bar is not a row
+    EXPECT_EQ(nullptr, f->list->ItemFocused());
+    // A row under the scrolled view is where it shows.
+    Press(d, "F.List", Centre(f->list->ItemRect(page + 2)));
+    EXPECT_EQ(page + 2, f->list->ItemFocused()->Index());
+    EXPECT_EQ(1, f->clicks);
+    for (int i = 0; i < 40; ++i)
+        Press(d, "F.List", {bar.Left + 8, bar.Bottom - 4});
+    EXPECT_EQ(30 - page, f->list->TopIndex());
+    d.Snapshot("F");
 }
