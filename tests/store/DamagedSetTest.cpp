@@ -176,62 +176,36 @@ TEST(DamagedSets, FailCleanlyAndTouchNothingElse) {
 
 namespace {
 
-// Files cut short under an open, with a dictionary that still counts what was cut: the next
-// call fails with 105, in a process that goes on.
+// Files cut short under an open: reads that reach past the new end fail with 105, whether the
+// dictionary counts what was cut or says nothing at all, and the process goes on to find the
+// set damaged at its next open.
 TEST(DamagedSets, FilesCutUnderAnOpenFailCleanly) {
     TempDir dir;
     const std::string base = dir.file("set");
     KeyDescription primary = Key(0, {{0, 8, CHARTYPE}});
-    int fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
-    ASSERT_GE(fd, 0);
-    char rec[kLength + 1];
-    for (int i = 0; i < 2000; ++i) {
-        snprintf(rec, sizeof rec, "%08dy%015d", i, i);
-        ASSERT_EQ(iswrite(fd, rec), 0);
-    }
-    isclose(fd);
-    iscleanup();
-    Child reader([&](Child &c) {
-        int rfd = isopen(base.c_str(), ISINOUT);
-        char r[kLength + 1];
-        if (rfd < 0 || isread(rfd, r, ISLAST) != 0)
-            return 1;
-        c.Say();
-        c.Await();
-        // Every record again, by key: the last ones lie past the data file's new end.
-        for (int mode = ISFIRST; isread(rfd, r, mode) == 0; mode = ISNEXT) {
-        }
-        return iserrno == EBADFILE ? 0 : 2;
-    });
-    ASSERT_EQ(reader.Hear(), 'r');
-    std::string idx = ReadFileBytes(base + ".idx"), dat = ReadFileBytes(base + ".dat");
-    PutBE(idx, 41, 4, BE(idx, 41, 4) + 1); // a change the reader has not seen
-    dat.resize(dat.size() / 2);
-    ASSERT_TRUE(WriteFileBytes(base + ".idx", idx));
-    ASSERT_TRUE(WriteFileBytes(base + ".dat", dat));
-    reader.Go();
-    EXPECT_EQ(reader.Wait(), 0);
-
-    // Cut without a word in the dictionary, the index or the data file: reads that reach past
-    // the new end fail the same way, and the process goes on to open the set again.
-    for (const char *cut : {".dat", ".idx"}) {
-        SCOPED_TRACE(cut);
+    struct Cut {
+        const char *file;
+        bool counted; // the dictionary shows a change the open has not seen
+    };
+    for (const Cut &cut : {Cut{".dat", true}, Cut{".dat", false}, Cut{".idx", false}}) {
+        SCOPED_TRACE(std::string(cut.file) + (cut.counted ? " counted" : ""));
         for (const char *ext : {".idx", ".dat", ".lck"})
             unlink((base + ext).c_str());
-        fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
+        int fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
         ASSERT_GE(fd, 0);
+        char rec[kLength + 1];
         for (int i = 0; i < 20000; ++i) {
             snprintf(rec, sizeof rec, "%08dy%015d", (i * 7919) % 20000, i);
             ASSERT_EQ(iswrite(fd, rec), 0);
         }
         isclose(fd);
         iscleanup();
-        Child cutReader([&](Child &c) {
+        Child reader([&](Child &c) {
             int rfd = isopen(base.c_str(), ISINOUT);
             char r[kLength + 1];
             c.Say(rfd >= 0 && isread(rfd, r, ISFIRST) == 0 ? 'r' : 'x');
             c.Await();
-            for (int mode = ISNEXT; isread(rfd, r, mode) == 0;) {
+            while (isread(rfd, r, ISNEXT) == 0) {
             }
             if (iserrno != EBADFILE)
                 return 2;
@@ -239,10 +213,15 @@ TEST(DamagedSets, FilesCutUnderAnOpenFailCleanly) {
             rfd = isopen(base.c_str(), ISINOUT);
             return rfd < 0 && iserrno == EBADFILE ? 0 : 3;
         });
-        ASSERT_EQ(cutReader.Hear(), 'r');
-        ASSERT_EQ(truncate((base + cut).c_str(), 8192), 0);
-        cutReader.Go();
-        EXPECT_EQ(cutReader.Wait(), 0);
+        ASSERT_EQ(reader.Hear(), 'r');
+        if (cut.counted) {
+            std::string idx = ReadFileBytes(base + ".idx");
+            PutBE(idx, 41, 4, BE(idx, 41, 4) + 1);
+            ASSERT_TRUE(WriteFileBytes(base + ".idx", idx));
+        }
+        ASSERT_EQ(truncate((base + cut.file).c_str(), 8192), 0);
+        reader.Go();
+        EXPECT_EQ(reader.Wait(), 0);
     }
 }
 
