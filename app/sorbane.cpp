@@ -62,6 +62,11 @@ TSorWin::TSorWin(TComponent *owner) : TForm(owner) {
     BitBtn5 = button("BitBtn5", Panel11, bkCustom);
     BitBtn5->SetEnabled(false);
     BitBtn6 = button("BitBtn6", Panel11, bkCustom);
+    // The side panel: the step buttons one under the other, Help first and Stop last.
+    Panel11->SetBounds(864, 0, 136, 684);
+    int row = 0;
+    for (TBitBtn *b : {BitBtn3, BitBtn4, BitBtn7, BitBtn9, BitBtn5, BitBtn6})
+        b->SetBounds(8, 12 + 46 * row++, 120, 34);
 
     StatusBar = Make<TStatusBar>(this, this, "StatusBar");
     StatusBar->SetAlign(alBottom);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/forms/ListUser.h"
 #include "app/sorbane.h"
@@ -34,7 +35,7 @@ TEST(DemoCourse, StartsWithItsPicturesAndListsItsTrainees) {
     auto &d = run.Driver();
     EXPECT_TRUE(d.Boxes().empty());
     EXPECT_EQ(d.State("SorWin").caption, "Cooling circuit [Training - Level 1: the circuit]");
-    EXPECT_EQ(run.Main().Image->Picture()->Width(), 1000);
+    EXPECT_EQ(run.Main().Image->Picture()->Width(), 864);
     ASSERT_EQ(run.Main().Language->Count(), 2);
     EXPECT_EQ(run.Main().Language->Items(1)->Caption(), "Fran\xE7" "ais (FR)");
     EXPECT_TRUE(std::find(d.Events().begin(), d.Events().end(), "icon BMP\\DEMO.ICO") != d.Events().end());
@@ -96,11 +97,13 @@ TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
                         "The high pressure gauge climbs far past its mark and the compressor trips. Find the cause."),
               texts.end())
         << ::testing::PrintToString(texts);
+    if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"))
+        d.SavePng("SorWin", keep);
     // A right click on the fan over the condenser, and its first action.
     d.ClearLogs();
     d.AnswerMenu("Look at the fan");
     d.Answer(mrOk);
-    d.ClickAt(&run.Main(), 567 + 58, 77 + 58 + run.Main().MenuHeight(), mbRight);
+    d.ClickAt(&run.Main(), 512 + 58, 77 + 58 + run.Main().MenuHeight(), mbRight);
     d.Advance(3000);
     ASSERT_FALSE(d.Boxes().empty()) << ::testing::PrintToString(d.Events());
     EXPECT_EQ(d.Boxes().back().text, "The fan does not turn. Its blades are still.");

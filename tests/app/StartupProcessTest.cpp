@@ -119,7 +119,7 @@ TEST(StartupProcess, TheMainWindowShowsOnTheDisplayWithItsPictureAndMenuBar) {
     for (int i = 0; i < 40; ++i) {
         samples.push_back({5 + i * 2, 5 + i * 15});
         samples.push_back({background.Width() - 6 - i * 2, 8 + i * 16});
-        samples.push_back({100 + i * 20, 6 + i});
+        samples.push_back({100 + i * (background.Width() - 200) / 40, 6 + i});
     }
     testsupport::XwdImage screen;
     TPoint at{-1, -1};

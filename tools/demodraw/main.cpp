@@ -191,29 +191,29 @@ void DrawBackground(Picture &p) {
     p.Box(60, 44, 420, 92, 0x2F4F6F);
     p.Text(76, 54, "Cooling circuit R134a", 24, 0xFFFFFF, true);
     // Condenser with its fins and fan.
-    p.Box(430, 60, 820, 210, 0x8A949C);
-    for (int x = 442; x < 808; x += 6)
+    p.Box(400, 60, 740, 210, 0x8A949C);
+    for (int x = 412; x < 728; x += 6)
         p.Fill(x, 70, x + 2, 200, 0x5F6A72);
-    p.Disc(625, 135, 62, 0x2A323A, false); // the fan's housing; the fan is a part of its own
-    p.Text(440, 214, "Condenser", 16, 0x203040, true);
+    p.Disc(570, 135, 62, 0x2A323A, false); // the fan's housing; the fan is a part of its own
+    p.Text(410, 214, "Condenser", 16, 0x203040, true);
     // Evaporator with its coil.
-    p.Box(600, 400, 920, 540, 0x9CB4C8);
+    p.Box(500, 400, 780, 540, 0x9CB4C8);
     for (int i = 0; i < 6; ++i)
-        p.Pipe({{620, 418 + i * 20}, {900, 418 + i * 20}}, 0x4A7FB5);
-    p.Text(610, 544, "Evaporator", 16, 0x203040, true);
+        p.Pipe({{520, 418 + i * 20}, {760, 418 + i * 20}}, 0x4A7FB5);
+    p.Text(510, 544, "Evaporator", 16, 0x203040, true);
     // The compressor's base plate.
     p.Box(90, 520, 330, 548, 0x505050);
     // Pipes: discharge (hot), liquid line, after the valve (cold), suction.
-    p.Pipe({{300, 440}, {360, 440}, {360, 135}, {430, 135}}, 0xC0392B);
-    p.Pipe({{820, 135}, {880, 135}, {880, 250}}, 0xE67E22);
-    p.Pipe({{880, 340}, {880, 380}, {940, 380}, {940, 470}, {920, 470}}, 0x2E86C1);
-    p.Pipe({{600, 470}, {460, 470}, {460, 500}, {320, 500}}, 0x5DADE2);
-    p.Text(372, 300, "discharge", 14, 0x7B241C);
-    p.Text(890, 190, "liquid", 14, 0x7E5109);
-    p.Text(470, 508, "suction", 14, 0x1B4F72);
+    p.Pipe({{300, 440}, {350, 440}, {350, 135}, {400, 135}}, 0xC0392B);
+    p.Pipe({{740, 135}, {790, 135}, {790, 255}}, 0xE67E22);
+    p.Pipe({{790, 320}, {790, 380}, {820, 380}, {820, 470}, {780, 470}}, 0x2E86C1);
+    p.Pipe({{500, 470}, {430, 470}, {430, 500}, {320, 500}}, 0x5DADE2);
+    p.Text(362, 300, "discharge", 14, 0x7B241C);
+    p.Text(800, 180, "liquid", 14, 0x7E5109);
+    p.Text(440, 508, "suction", 14, 0x1B4F72);
     // A label for each part the trainee can examine.
     p.Text(92, 330, "Compressor", 16, 0x203040, true);
-    p.Text(900, 290, "Valve", 16, 0x203040, true);
+    p.Text(690, 280, "Valve", 16, 0x203040, true);
     p.Text(232, 170, "HP gauge", 16, 0x203040, true);
 }
 
@@ -376,7 +376,7 @@ int main(int argc, char **argv) {
     }
     const std::filesystem::path bmp = std::filesystem::path(argv[1]) / "BMP";
     bool ok = true;
-    Picture background(1000, 684, 0);
+    Picture background(864, 684, 0);
     DrawBackground(background);
     ok = ok && Save(background.image, bmp / "DEMO.BMP");
     struct Part {
