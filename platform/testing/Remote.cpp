@@ -115,8 +115,42 @@ std::vector<std::string> RunRemoteCommand(Driver &d, const std::string &line, bo
     } else if (command == "popup") {
         auto [control, item] = Word(rest);
         d.PickPopup(control, item);
+    } else if (command == "clickat") {
+        std::istringstream w(rest);
+        std::string form, button;
+        int x = 0, y = 0;
+        if (!(w >> form >> x >> y))
+            throw std::runtime_error("clickat takes a form, x and y");
+        w >> button;
+        d.ClickAt(d.Form(form), x, y, button == "right" ? mbRight : mbLeft);
+    } else if (command == "clickxy") {
+        std::istringstream w(rest);
+        std::string path;
+        int x = 0, y = 0;
+        if (!(w >> path >> x >> y))
+            throw std::runtime_error("clickxy takes a control, x and y");
+        d.MouseDown(path, mbLeft, x, y);
+        d.MouseUp(path, mbLeft, x, y);
     } else if (command == "answer") {
         d.Answer(Number(rest));
+    } else if (command == "answerrun") {
+        // Commands run on the modal form when it shows, separated by " ;; ".
+        std::vector<std::string> commands;
+        for (size_t from = 0;;) {
+            size_t at = rest.find(" ;; ", from);
+            commands.push_back(rest.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            if (at == std::string::npos)
+                break;
+            from = at + 4;
+        }
+        d.Answer([&d, commands, start](TCustomForm &) {
+            for (const std::string &c : commands) {
+                bool ignored = false;
+                RunRemoteCommand(d, c, ignored, start);
+            }
+        });
+    } else if (command == "pending") {
+        reply.push_back(std::to_string(d.PendingAnswers()));
     } else if (command == "answermenu") {
         d.AnswerMenu(rest);
     } else if (command == "advance") {
@@ -143,6 +177,10 @@ std::vector<std::string> RunRemoteCommand(Driver &d, const std::string &line, bo
         for (const BoxRecord &b : d.Boxes())
             reply.push_back(b.kind + "|" + std::to_string(b.icon) + "|" + b.caption + "|" + b.text + "|" +
                             std::to_string(b.result));
+    } else if (command == "sounds") {
+        for (const SoundRecord &r : d.Sounds())
+            if (r.action == SoundRecord::Play)
+                reply.push_back(r.name);
     } else if (command == "problems") {
         reply = d.Problems();
     } else if (command == "dump") {

@@ -16,12 +16,17 @@
 //   click PATH            dblclick PATH          rclick PATH
 //   type PATH TEXT        (the rest of the line; "\n" in it is Enter)
 //   key PATH VK           menu FORM ITEM/PATH    popup CONTROL ITEM
+//   clickat FORM X Y [right]   raw input on a form's surface (menu bar included)
+//   clickxy PATH X Y      a left press and release at a point of a control
 //   answer RESULT         answermenu CAPTION     (empty: dismiss)
+//   answerrun COMMAND [;; COMMAND]...   commands run on the next modal form when it shows
+//   pending               the number of answers not used yet
 //   advance MS            pump
 //   state PATH            lines "name=value": class caption visible showing enabled tag bounds,
 //                         then "item=TEXT" per item
 //   events [FROM]         the UI event log from line FROM (default 0), one event a line
 //   boxes                 "KIND|ICON|CAPTION|TEXT|RESULT" per box
+//   sounds                the names of the sounds played, one a line
 //   problems              dump FORM               screenshot FORM FILE
 //   ended                 "1" once the program has ended, else "0"
 //   quit                  ends the program (its forms are freed) and the serving
