@@ -106,7 +106,7 @@ std::string DemoCourse(const testsupport::TempDir &dir, const std::string &flags
 }
 
 // Where the demo's parts and the action course's parts are on the main window's surface.
-constexpr int kCompressor[] = {120, 380}, kFan[] = {590, 100};
+constexpr int kCompressor[] = {120, 380}, kFan[] = {540, 100};
 constexpr int kPump[] = {110, 152}, kValve[] = {310, 152};
 
 } // namespace
