@@ -35,7 +35,7 @@ TEST(DemoCourse, StartsWithItsPicturesAndListsItsTrainees) {
     auto &d = run.Driver();
     EXPECT_TRUE(d.Boxes().empty());
     EXPECT_EQ(d.State("SorWin").caption, "Cooling circuit [Training - Level 1: the circuit]");
-    EXPECT_EQ(run.Main().Image->Picture()->Width(), 864);
+    EXPECT_EQ(run.Main().Image->Picture()->Width(), 1000);
     ASSERT_EQ(run.Main().Language->Count(), 2);
     EXPECT_EQ(run.Main().Language->Items(1)->Caption(), "Fran\xE7" "ais (FR)");
     EXPECT_TRUE(std::find(d.Events().begin(), d.Events().end(), "icon BMP\\DEMO.ICO") != d.Events().end());

@@ -187,7 +187,7 @@ void DrawBackground(Picture &p) {
     for (int x = 0; x < w; x += 80)
         p.Fill(x, h - 130, x + 1, h, 0x74746C);
     // The bench's panel and its plate.
-    p.Box(40, 30, w - 40, h - 150, 0xC9D3DA);
+    p.Box(40, 30, 844, h - 150, 0xC9D3DA);
     p.Box(60, 44, 420, 92, 0x2F4F6F);
     p.Text(76, 54, "Cooling circuit R134a", 24, 0xFFFFFF, true);
     // Condenser with its fins and fan.
@@ -376,7 +376,7 @@ int main(int argc, char **argv) {
     }
     const std::filesystem::path bmp = std::filesystem::path(argv[1]) / "BMP";
     bool ok = true;
-    Picture background(864, 684, 0);
+    Picture background(1000, 684, 0); // the side panel covers its right 136 pixels during a step
     DrawBackground(background);
     ok = ok && Save(background.image, bmp / "DEMO.BMP");
     struct Part {
