@@ -25,7 +25,10 @@ void TSorWin::BitBtn7Click(TObject *) {
         log.Result[i] = 42;
         log.Points[i] = 4 * CurrentStep.StepPoints;
         log.Penalty[i] = CurrentStep.CostTotal;
-        log.Seconds[i] += static_cast<int32_t>(platform::WallTime()) - CurrentUser.StepStart();
+        // After a first wrong answer only the time since that answer is new.
+        const int32_t now = static_cast<int32_t>(platform::WallTime());
+        const bool counted = Counted.slot == i && Counted.stepStart == CurrentUser.StepStart();
+        log.Seconds[i] += now - (counted ? Counted.until : CurrentUser.StepStart());
     }
     WriteHistory("~%d:%d\n", -1, -1);
     SaveUserRecord();

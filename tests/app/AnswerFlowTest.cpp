@@ -326,6 +326,20 @@ TEST_F(AnswerFlow, WrongThenRightGivesHalfThePointsAndCountsTheTimeOnce) {
     EXPECT_NE(std::string::npos, History().find("~1:0\r\n~2:0\r\n"));
 }
 
+TEST_F(AnswerFlow, ExitAfterAWrongAnswerCountsTheTimeOnce) {
+    Build();
+    StartTraining();
+    d().Advance(5000);
+    Answer({0}, 4);
+    EXPECT_EQ(5, Score(3, 0));
+    d().Advance(3000);
+    d().Answer(mrYes); // give the step up
+    d().Answer(mrOk);  // the next step's question
+    Press("BitBtn7");
+    EXPECT_EQ(42, Score(0, 0));
+    EXPECT_EQ(8, Score(3, 0)); // 5 + 3 seconds, not 5 + 8
+}
+
 TEST_F(AnswerFlow, TwoWrongAnswersCloseTheStep) {
     Build();
     StartTraining();
