@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/forms/ListUser.h"
 #include "app/sorbane.h"
 #include "foundation/ProgramFlags.h"
 #include "tests/app/support/Course.h"
 #include "tests/app/support/Program.h"
+#include "tests/support/Tables.h"
 
 using apptest::Course;
 using apptest::ProgramRun;
@@ -85,8 +87,8 @@ TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
     ASSERT_TRUE(run.Start());
     auto &d = run.Driver();
     d.Advance(3000);
-    for (int i = 0; i < 3; ++i)
-        d.Answer(mrOk); // the welcome and the question
+    d.Answer(mrOk); // the welcome
+    d.Answer(mrOk); // the question
     UsrList->Tag = 1 * 256 + 1; // ANNA
     SendMessage(run.Main().Handle(), WM_START_TRAINING);
     d.Advance(3000);
@@ -99,6 +101,7 @@ TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
         << ::testing::PrintToString(texts);
     if (const char *keep = std::getenv("SORBANE_KEEP_SCREENSHOT"))
         d.SavePng("SorWin", keep);
+    ASSERT_EQ(d.PendingAnswers(), 0u);
     // A right click on the fan over the condenser, and its first action.
     d.ClearLogs();
     d.AnswerMenu("Look at the fan");
@@ -108,4 +111,38 @@ TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
     ASSERT_FALSE(d.Boxes().empty()) << ::testing::PrintToString(d.Events());
     EXPECT_EQ(d.Boxes().back().text, "The fan does not turn. Its blades are still.");
     EXPECT_TRUE(d.Problems().empty()) << d.Problems().front();
+}
+
+TEST(DemoCourse, QuittingDuringAStepKeepsTheTrainingForNextTime) {
+    Course course(DemoSources(), {{"sorbane.INI.src", Ini("-w")}});
+    ProgramRun run(course.path());
+    ASSERT_TRUE(run.Start());
+    auto &d = run.Driver();
+    d.Advance(3000);
+    d.Answer(mrOk); // the welcome
+    d.Answer(mrOk); // the question
+    UsrList->Tag = 1 * 256 + 1; // ANNA
+    SendMessage(run.Main().Handle(), WM_START_TRAINING);
+    d.Advance(2000);
+    ASSERT_TRUE(d.State("SorWin.BitBtn5").visible);
+    ASSERT_FALSE(d.State("SorWin.BitBtn5").enabled); // the step is not answered
+    ASSERT_EQ(d.PendingAnswers(), 0u);
+    d.ClearLogs();
+    d.Answer(mrYes);
+    run.CloseMainWindow();
+    EXPECT_TRUE(run.Ended());
+    ASSERT_FALSE(d.Boxes().empty());
+    EXPECT_EQ(d.Boxes()[0].text, "Do you want to leave the program?");
+    EXPECT_TRUE(std::find(d.Events().begin(), d.Events().end(), "sound play SND\\CLOSE.WAV") != d.Events().end());
+    run.Shutdown();
+    // The trainee's score file is written, and the training goes on where it stopped.
+    EXPECT_TRUE(std::filesystem::exists(course.file("DATA/DEMO/EN/SCO001.001")));
+    const std::string tables = testsupport::DumpTables(course.file("DATA/DEMO/EN"));
+    const size_t at = tables.find("user 1 1 \"ANNA\"");
+    ASSERT_NE(at, std::string::npos) << tables;
+    const std::string anna = tables.substr(at, tables.find('\n', at) - at);
+    // In progress, its step counter back before step 1, so that the step plays again.
+    EXPECT_NE(anna.find("TrainingState=1"), std::string::npos) << anna;
+    EXPECT_NE(anna.find("TotalSteps=3"), std::string::npos) << anna;
+    EXPECT_EQ(anna.find("StepNo="), std::string::npos) << anna;
 }
