@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -20,12 +19,11 @@
 #include "platform/forms/Backend.h"
 #include "platform/media/Sound.h"
 #include "scene/Sprite.h"
+#include "tests/app/support/ActionCourse.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs the loop on real time until the condition holds or the time is up.
 bool RunUntil(const std::function<bool()> &done, int ms) {
@@ -47,11 +45,7 @@ TEST(EndToEndDisplay, AutomaticRunShowsItsSceneMidWay) {
     if (!x.Available())
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(x.Started()) << x.Error();
-    const std::string course = dir.file("demo");
-    fs::copy(std::string(SORBANE_BINARY_DIR) + "/demo", course, fs::copy_options::recursive);
-    std::string ini = testsupport::ReadFileBytes(course + "/sorbane.INI");
-    ini.replace(ini.find("Flag=-i"), 7, "Flag=-i -w -S -x 1 -C");
-    ASSERT_TRUE(testsupport::WriteFileBytes(course + "/sorbane.INI", ini));
+    const std::string course = apptest::DemoCourseCopy(dir.path(), "-S -x 1 -C");
 
     char old[4096];
     ASSERT_NE(::getcwd(old, sizeof old), nullptr);

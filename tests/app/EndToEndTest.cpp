@@ -5,8 +5,6 @@
 // log's scenes at the end are those worked out from the course.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/Records.h"
 #include "tests/app/support/ActionCourse.h"
 #include "tests/app/support/Remote.h"
@@ -17,8 +15,6 @@ using apptest::RemoteProgram;
 using testsupport::ReadFileBytes;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The program on a course, with what a trainee does in it.
 struct Trainee {
@@ -93,18 +89,6 @@ std::string Fields(const UserRecord &r) {
     return text;
 }
 
-// The demo course copied to a folder of its own, its INI's options replaced.
-std::string DemoCourse(const testsupport::TempDir &dir, const std::string &flags) {
-    const std::string course = dir.file("demo");
-    fs::copy(std::string(SORBANE_BINARY_DIR) + "/demo", course, fs::copy_options::recursive);
-    std::string ini = ReadFileBytes(course + "/sorbane.INI");
-    const size_t at = ini.find("Flag=-i");
-    EXPECT_NE(at, std::string::npos);
-    ini.replace(at, 7, "Flag=-i -w -r TRACE.LOG " + flags);
-    EXPECT_TRUE(testsupport::WriteFileBytes(course + "/sorbane.INI", ini));
-    return course;
-}
-
 // Where the demo's parts and the action course's parts are on the main window's surface.
 constexpr int kCompressor[] = {120, 380}, kFan[] = {540, 100};
 constexpr int kPump[] = {110, 152}, kValve[] = {310, 152};
@@ -175,7 +159,7 @@ TEST(EndToEnd, AutomaticTrainingOnTheActionCourse) {
 
 TEST(EndToEnd, ManualTrainingOnTheDemoCourse) {
     testsupport::TempDir dir;
-    const std::string course = DemoCourse(dir, "");
+    const std::string course = apptest::DemoCourseCopy(dir.path(), "-r TRACE.LOG");
     Trainee t(course);
     t.Admit(2);
     t.Do("advance 2000");
@@ -218,7 +202,7 @@ TEST(EndToEnd, ManualTrainingOnTheDemoCourse) {
 
 TEST(EndToEnd, AutomaticTrainingOnTheDemoCourse) {
     testsupport::TempDir dir;
-    const std::string course = DemoCourse(dir, "-x 1 -C");
+    const std::string course = apptest::DemoCourseCopy(dir.path(), "-r TRACE.LOG -x 1 -C");
     Trainee t(course);
     t.Admit(0);
     t.Ok(); // the end box; the scenes' own boxes are left out in automatic mode

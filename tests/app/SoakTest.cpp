@@ -6,18 +6,15 @@
 #include <dirent.h>
 #include <malloc.h>
 
-#include <filesystem>
-
 #include "app/forms/ListUser.h"
 #include "app/sorbane.h"
 #include "store/Table.h"
+#include "tests/app/support/ActionCourse.h"
 #include "tests/app/support/Program.h"
 #include "tests/app/support/TrainingCourse.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int OpenFiles() {
     int n = 0;
@@ -46,11 +43,7 @@ bool Sanitized() {
 
 TEST(Soak, FiftyAutomaticTrainingsInARowStayFlat) {
     testsupport::TempDir dir;
-    const std::string course = dir.file("demo");
-    fs::copy(std::string(SORBANE_BINARY_DIR) + "/demo", course, fs::copy_options::recursive);
-    std::string ini = testsupport::ReadFileBytes(course + "/sorbane.INI");
-    ini.replace(ini.find("Flag=-i"), 7, "Flag=-i -w -x 1");
-    ASSERT_TRUE(testsupport::WriteFileBytes(course + "/sorbane.INI", ini));
+    const std::string course = apptest::DemoCourseCopy(dir.path(), "-x 1");
 
     size_t heap10 = 0;
     int files10 = 0;

@@ -1,6 +1,9 @@
 #include "tests/app/support/ActionCourse.h"
 
+#include <filesystem>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
@@ -29,6 +32,19 @@ std::vector<std::string> ScenesOpened(const std::string &traceText) {
         out.push_back(rest.substr(0, rest.find(' ')));
     }
     return out;
+}
+
+std::string DemoCourseCopy(const std::string &folder, const std::string &flags) {
+    const std::string course = folder + "/demo";
+    std::filesystem::copy(std::string(SORBANE_BINARY_DIR) + "/demo", course,
+                          std::filesystem::copy_options::recursive);
+    std::string ini = testsupport::ReadFileBytes(course + "/sorbane.INI");
+    const size_t at = ini.find("Flag=-i");
+    EXPECT_NE(at, std::string::npos) << "the demo course is not built";
+    if (at != std::string::npos)
+        ini.replace(at, 7, "Flag=-i -w " + flags);
+    EXPECT_TRUE(testsupport::WriteFileBytes(course + "/sorbane.INI", ini));
+    return course;
 }
 
 TImage *SceneObject(TForm &host, const std::string &name) {

@@ -30,6 +30,10 @@ private:
 // The lines of a trace log that name the scenes opened, in order ("STEP1", "LOOK" ...).
 std::vector<std::string> ScenesOpened(const std::string &traceText);
 
+// A copy of the build's demo course in `folder`/demo, its program INI's options "-i" made
+// "-i -w" and these (" -x 1 -C" ...). Returns the copy's folder.
+std::string DemoCourseCopy(const std::string &folder, const std::string &flags);
+
 // The hit image of the scene object whose action file is `name` ("PUMP"), null when none.
 TImage *SceneObject(TForm &host, const std::string &name);
 
