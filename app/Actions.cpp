@@ -112,8 +112,14 @@ void TSorWin::SpriteActionChosen() {
             std::strcpy(CurrentStep.Scene, "-");
             std::strcpy(CurrentStep.Column, "-");
             int cost = 0;
-            if (const char *line = lines.At(tag); line && *line)
-                std::sscanf(line, "LDE%20s TPS%d MTX%20s", CurrentStep.Scene, &cost, CurrentStep.Column);
+            if (const char *line = lines.At(tag); line && *line) {
+                // Words are read whole, so that the cost and column after a long one still
+                // count, and kept to the width of the step's fields.
+                char scene[128] = "-", column[128] = "-";
+                std::sscanf(line, "LDE%127s TPS%d MTX%127s", scene, &cost, column);
+                CopyBounded(CurrentStep.Scene, sizeof CurrentStep.Scene, scene, std::strlen(scene));
+                CopyBounded(CurrentStep.Column, sizeof CurrentStep.Column, column, std::strlen(column));
+            }
             CurrentStep.CostTotal += cost;
             WriteHistory("%s : %s : %d\n", ItemCaption(menu, 1), ActionName(object, tag), cost);
             BitBtn3->SetEnabled(author);

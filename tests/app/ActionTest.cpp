@@ -291,4 +291,19 @@ TEST_F(Actions, AutomaticModeGoesOnPastAnActionWithoutALine) {
     EXPECT_TRUE(UsrList->Visible());
 }
 
+// Words of an action line longer than the step's fields are cut to their width; the cost and
+// the column after them still count.
+TEST_F(Actions, LongWordsOfAnActionLineAreCutToTheirFields) {
+    std::string pump = ReadFileBytes(apptest::CourseSource("actions") + "/MSG/EN/PUMP.MSG.src");
+    pump.replace(pump.find("LDELOOK TPS10 MTXLOOK"), 21, "LDELOOKATTHEPUMPVERYCLOSELY TPS10 MTXLOOKINGCOLUMNOFTHELEVEL");
+    Start({{"MSG/EN/PUMP.MSG.src", pump}});
+    Settle();
+    d().Answer(mrOk); // the engine's box for the scene it cannot find
+    Pick("PUMP", "Look at it");
+    EXPECT_STREQ(main().Step().Scene, "LOOKATTHEPUMPVERYCLO");
+    EXPECT_STREQ(main().Step().Column, "LOOKINGCOLUMNOFTHELE");
+    EXPECT_EQ(main().Step().CostTotal, 10);
+    EXPECT_EQ(d().Boxes().size(), 1u);
+}
+
 } // namespace
