@@ -28,6 +28,19 @@ std::string Ini(const std::string &flag) {
     return "Language=EN\nGaz=R134a\nUnit=METRIC\nEvaluate=0\nStart=1\nLevel=1\nIPserv=127.0.0.1\nFlag=" + flag + "\n";
 }
 
+// ANNA's training on the demo course, started through the user list's message, its welcome and
+// first question answered, `ms` into its first step.
+void StartAnna(ProgramRun &run, uint32_t ms) {
+    auto &d = run.Driver();
+    ASSERT_TRUE(run.Start());
+    d.Advance(3000);
+    d.Answer(mrOk); // the welcome
+    d.Answer(mrOk); // the question
+    UsrList->Tag = 1 * 256 + 1;
+    SendMessage(run.Main().Handle(), WM_START_TRAINING);
+    d.Advance(ms);
+}
+
 } // namespace
 
 TEST(DemoCourse, StartsWithItsPicturesAndListsItsTrainees) {
@@ -84,14 +97,8 @@ TEST(DemoCourse, TheAutomaticModeWalksTheWholeLevel) {
 TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
     Course course(DemoSources(), {{"sorbane.INI.src", Ini("-w")}});
     ProgramRun run(course.path());
-    ASSERT_TRUE(run.Start());
+    ASSERT_NO_FATAL_FAILURE(StartAnna(run, 3000));
     auto &d = run.Driver();
-    d.Advance(3000);
-    d.Answer(mrOk); // the welcome
-    d.Answer(mrOk); // the question
-    UsrList->Tag = 1 * 256 + 1; // ANNA
-    SendMessage(run.Main().Handle(), WM_START_TRAINING);
-    d.Advance(3000);
     std::vector<std::string> texts;
     for (const auto &box : d.Boxes())
         texts.push_back(box.text);
@@ -116,14 +123,8 @@ TEST(DemoCourse, ATraineeExaminesAPartThroughItsMenu) {
 TEST(DemoCourse, QuittingDuringAStepKeepsTheTrainingForNextTime) {
     Course course(DemoSources(), {{"sorbane.INI.src", Ini("-w")}});
     ProgramRun run(course.path());
-    ASSERT_TRUE(run.Start());
+    ASSERT_NO_FATAL_FAILURE(StartAnna(run, 2000));
     auto &d = run.Driver();
-    d.Advance(3000);
-    d.Answer(mrOk); // the welcome
-    d.Answer(mrOk); // the question
-    UsrList->Tag = 1 * 256 + 1; // ANNA
-    SendMessage(run.Main().Handle(), WM_START_TRAINING);
-    d.Advance(2000);
     ASSERT_TRUE(d.State("SorWin.BitBtn5").visible);
     ASSERT_FALSE(d.State("SorWin.BitBtn5").enabled); // the step is not answered
     ASSERT_EQ(d.PendingAnswers(), 0u);
