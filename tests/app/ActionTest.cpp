@@ -47,7 +47,9 @@ protected:
             d().Answer(mrOk); // welcome
             d().Answer(mrOk); // question 1
         }
+        // The trainee chosen as the list does it: the list goes, the training starts.
         UsrList->Tag = 0x101;
+        UsrList->Hide();
         main().Perform(WM_START_TRAINING);
         ASSERT_EQ(0u, d().PendingAnswers());
         d().ClearLogs();
@@ -304,6 +306,21 @@ TEST_F(Actions, LongWordsOfAnActionLineAreCutToTheirFields) {
     EXPECT_STREQ(main().Step().Column, "LOOKINGCOLUMNOFTHELE");
     EXPECT_EQ(main().Step().CostTotal, 10);
     EXPECT_EQ(d().Boxes().size(), 1u);
+}
+
+// A missing action file stops the walk at its object: the box, and the action stays pending.
+TEST_F(Actions, AutomaticModeStopsAtAMissingActionFile) {
+    Start({}, "-x 1 -C");
+    d().Advance(500); // the scene has made its objects
+    course->course().Remove("MSG/EN/VALVE.MSG");
+    d().Answer(mrOk); // the pump's wrong answer
+    d().Answer(mrOk); // the valve's missing file
+    d().Advance(60000);
+    EXPECT_EQ(0u, d().PendingAnswers());
+    ASSERT_EQ(d().Boxes().size(), 2u);
+    EXPECT_EQ(d().Boxes()[1].text, "No action file MSG\\EN\\VALVE.MSG");
+    EXPECT_EQ(PendingTag("VALVE"), 1);
+    EXPECT_FALSE(UsrList->Visible());
 }
 
 } // namespace
