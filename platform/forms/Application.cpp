@@ -573,6 +573,14 @@ void TApplication::DeliverEvent(const platform::WindowEvent &event) {
 
 void TApplication::DeliverMouse(const platform::WindowEvent &event) {
     using platform::WindowEvent;
+    if (event.kind == WindowEvent::MouseWheel) {
+        // The control under the mouse turns, or the nearest of its parents that scrolls.
+        CancelHint();
+        for (TControl *c = hover_; c && platform::IsAlive(c) && c->ParentForm() == event.form; c = c->Parent())
+            if (c->EffectivelyEnabled() && c->MouseWheel(event.wheel, event.shift))
+                break;
+        return;
+    }
     TCustomForm *form = event.form;
     TPoint screen{form->SurfaceOrigin().X + event.x, form->SurfaceOrigin().Y + event.y};
     mouseScreen_ = screen;

@@ -181,6 +181,9 @@ public:
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
+    // The wheel turned by notches (up positive) over the control; true when the control took it
+    // (otherwise its parent is asked).
+    virtual bool MouseWheel(int, TShiftState) { return false; }
     virtual void Click();
     virtual void DblClick();
     // The accelerator character of the caption ('&' before it), 0 for none.

@@ -425,3 +425,10 @@ void TListView::Describe(TControlDescription &out) const {
     if (Focused())
         out.Add("focused", "1");
 }
+
+bool TListView::MouseWheel(int notches, TShiftState) {
+    // Three rows a notch, as the desktop scrolls lists.
+    topIndex_ = std::clamp(topIndex_ - 3 * notches, 0, platform::RowScrollBar::LastTop(items_.Count(), VisibleRowCount()));
+    Invalidate();
+    return true;
+}

@@ -126,6 +126,7 @@ public:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseLeave() override;
+    bool MouseWheel(int notches, TShiftState shift) override;
     void Click() override;
     void Paint(TCanvas &canvas) override;
     void Describe(TControlDescription &out) const override;

@@ -470,3 +470,10 @@ void TTreeView::Describe(TControlDescription &out) const {
         out.Add("focused", "1");
 }
 
+
+bool TTreeView::MouseWheel(int notches, TShiftState) {
+    // Three rows a notch, as the desktop scrolls lists.
+    topRow_ = std::clamp(topRow_ - 3 * notches, 0, platform::RowScrollBar::LastTop(static_cast<int>(VisibleNodes().size()), VisibleRows()));
+    Invalidate();
+    return true;
+}

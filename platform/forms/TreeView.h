@@ -112,6 +112,7 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseLeave() override;
+    bool MouseWheel(int notches, TShiftState shift) override;
     void DblClick() override;
     void Click() override;
     void Paint(TCanvas &canvas) override;

@@ -352,5 +352,21 @@ TEST(ListView, ManyRowsScrollByTheBar) {
     for (int i = 0; i < 40; ++i)
         Press(d, "F.List", {bar.Left + 8, bar.Bottom - 4});
     EXPECT_EQ(30 - page, f->list->TopIndex());
+    // The wheel turns the list under the mouse, three rows a notch, within its rows.
+    auto wheel = [&](int notches) {
+        platform::WindowEvent e;
+        e.kind = platform::WindowEvent::MouseWheel;
+        e.form = f->form;
+        e.wheel = notches;
+        d.Backend().Push(e);
+        Application->ProcessMessages();
+    };
+    d.MouseMove("F.List", 50, 60);
+    wheel(1);
+    EXPECT_EQ(27 - page, f->list->TopIndex());
+    wheel(-5);
+    EXPECT_EQ(30 - page, f->list->TopIndex());
+    wheel(20);
+    EXPECT_EQ(0, f->list->TopIndex());
     d.Snapshot("F");
 }
