@@ -40,6 +40,7 @@ void Britain() {
     Fill(flag, 0, kH / 2 - 1, kW, kH / 2 + 2, 0xC8102E);
     Fill(flag, kW / 2 - 1, 0, kW / 2 + 1, kH, 0xC8102E);
     platform::RegisterBitmapResource("GB", flag);
+    platform::RegisterBitmapResource("EN", flag); // English courses named by their language
 }
 
 const char *const kReset[] = {

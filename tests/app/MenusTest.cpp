@@ -200,7 +200,7 @@ TEST_F(Menus, ResourceBitmapsAndTheWindowProcedure) {
     std::unique_ptr<TBitmap> none(SorWin->ResourceBitmap("NOSUCH"));
     ASSERT_NE(nullptr, none);
     EXPECT_TRUE(none->Empty());
-    for (const char *name : {"GB", "DE", "RESET", "TOPICS", "ABOUT"}) {
+    for (const char *name : {"GB", "EN", "DE", "RESET", "TOPICS", "ABOUT"}) {
         std::unique_ptr<TBitmap> b(SorWin->ResourceBitmap(name));
         EXPECT_FALSE(b->Empty()) << name;
     }
