@@ -268,13 +268,14 @@ void DrawFan(Picture &p) {
 
 void DrawSplash(Picture &p) {
     p.Gradient(0, 0, p.W(), p.H(), 0x1F3A5A, 0x4A7FB5);
-    for (int i = 0; i < 6; ++i)
-        p.Pipe({{20, 190 + i * 8}, {380, 190 + i * 8}}, i % 2 ? 0x5DADE2 : 0x2E86C1);
-    p.Disc(320, 80, 50, 0xF4F4F0, false);
-    p.Ring(320, 80, 50, 5, 0x333333);
-    p.Line(320, 80, 350, 55, 4, 0xC0392B);
-    p.Text(24, 30, "Sorbane", 40, 0xFFFFFF, true);
-    p.Text(26, 84, "Fault finding", 22, 0xDCE6EE);
+    // The splash window writes the title and the product line over the middle band (about
+    // y 75 to 210 of the picture), so the picture keeps its own drawing above and below it.
+    for (int i = 0; i < 5; ++i)
+        p.Pipe({{20, 212 + i * 8}, {380, 212 + i * 8}}, i % 2 ? 0x5DADE2 : 0x2E86C1);
+    p.Disc(352, 40, 30, 0xF4F4F0, false);
+    p.Ring(352, 40, 30, 4, 0x333333);
+    p.Line(352, 40, 370, 25, 3, 0xC0392B);
+    p.Text(24, 18, "Sorbane", 40, 0xFFFFFF, true);
 }
 
 // A help picture page: a box under each question, conclusion and note of the page's layout,
