@@ -72,7 +72,7 @@ TEST(DemoCourse, TheAutomaticModeWalksTheWholeLevel) {
     EXPECT_TRUE(d.Problems().empty()) << d.Problems().front();
     // The one box: the end of the level (option C), then the user list again.
     for (const auto &box : d.Boxes())
-        EXPECT_EQ(box.text, "You have found every fault of this level. Well done!") << box.kind << " " << box.caption;
+        EXPECT_EQ(box.text, "You have reached the end of this level.") << box.kind << " " << box.caption;
     std::vector<std::string> walk;
     for (const std::string &e : d.Events())
         if (e.rfind("status SorWin.StatusBar[4]: ", 0) == 0 || e.rfind("sound play", 0) == 0)

@@ -208,7 +208,7 @@ TEST(EndToEnd, AutomaticTrainingOnTheDemoCourse) {
     t.Ok(); // the end box; the scenes' own boxes are left out in automatic mode
     t.Do("advance 300000");
     EXPECT_EQ(RemoteProgram::Value(t.Do("state UsrList"), "showing"), "1");
-    EXPECT_EQ(t.Boxes(1), std::vector<std::string>{"You have found every fault of this level. Well done!"});
+    EXPECT_EQ(t.Boxes(1), std::vector<std::string>{"You have reached the end of this level."});
     t.Quit();
     EXPECT_EQ(t.Scenes(),
               (std::vector<std::string>{"STEP1", "LISTENOK", "DISCHHOT", "AMPSOK", "AFTEROK", "GLASSOK", "HPHIGH", "TAP",
