@@ -142,7 +142,7 @@ void TSorWin::ScoreFileFailed(const char *direction, const std::string &path, co
     const std::string text = gMessages ? gMessages->GetText(MSG_SCORE_FILE, direction, path) : path;
     WinBox->Execute(text.c_str(), Common(MSG_SCORE_CAPTION).c_str(), 3, 16, 0, nullptr);
     if ((gProgramFlags & FLAG_TRACE) && TraceLog)
-        TraceLog->Printf("%s %d %d\n", trace, n, UserLog::kSlots);
+        TraceLog->Printf("%s %d %d", trace, n, UserLog::kSlots); // the log ends the line
 }
 
 // The score file is written beside itself and renamed over the old one, so it is always

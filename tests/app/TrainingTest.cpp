@@ -194,7 +194,7 @@ TEST(Training, TraineeInProgressResumesWithHisScoreFile) {
 }
 
 TEST(Training, MissingScoreFileIsReportedAndTheTrainingGoesOn) {
-    Course course(apptest::TrainingOverlay(apptest::kTrainees));
+    Course course(apptest::TrainingOverlay(apptest::kTrainees, 3, "Flag=-r trace.log\n"));
     Training t(course);
     ASSERT_TRUE(t.started);
     t.NewBoxes();
@@ -205,6 +205,9 @@ TEST(Training, MissingScoreFileIsReportedAndTheTrainingGoesOn) {
     EXPECT_NE(boxes[0].find("SCO002.001"), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[1], "Question: Question 3");
     EXPECT_TRUE(t.Enabled("BitBtn4"));
+    // The trace holds the failed read as one line of its own.
+    const std::string trace = ReadFileBytes(course.file("trace.log"));
+    EXPECT_NE(trace.find("\n>restoreScore> 3 1024\r\n"), std::string::npos) << trace;
 }
 
 TEST(Training, StopDuringAStepPlaysItAgainAtTheNextStart) {
