@@ -1,23 +1,16 @@
 #include "platform/files/Desktop.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
 #include "platform/files/Process.h"
+#include "platform/files/Path.h"
 
 namespace platform {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string Env(const char *name, const std::string &fallback) {
     const char *v = std::getenv(name);
@@ -136,7 +129,7 @@ bool FirstOf(const std::string &ids, DesktopCommand &out) {
 std::vector<std::string> MimeappsNames() {
     std::vector<std::string> out;
     for (const std::string &d : SplitList(Env("XDG_CURRENT_DESKTOP", ""), ':'))
-        out.push_back(Lower(d) + "-mimeapps.list");
+        out.push_back(LowerAscii(d) + "-mimeapps.list");
     out.push_back("mimeapps.list");
     return out;
 }
@@ -248,7 +241,7 @@ bool ParseExecLine(std::string_view exec, DesktopCommand &out) {
 
 std::string MimeTypeOf(std::string_view fileName) {
     size_t slash = fileName.find_last_of("/\\");
-    std::string name = Lower(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
+    std::string name = LowerAscii(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
     // The database's "weight:type:pattern" lines; the heaviest, then longest, match wins.
     std::string best;
     int bestWeight = -1;
@@ -275,7 +268,7 @@ std::string MimeTypeOf(std::string_view fileName) {
             size_t flags = pattern.find(':');
             if (flags != std::string::npos)
                 pattern.resize(flags);
-            pattern = Lower(pattern);
+            pattern = LowerAscii(pattern);
             bool match = false;
             if (pattern.size() > 1 && pattern[0] == '*' &&
                 pattern.find_first_of("*?[", 1) == std::string::npos)

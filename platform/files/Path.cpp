@@ -59,6 +59,14 @@ std::string &ProgramPathOverride() {
 
 } // namespace
 
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string ResolvePath(std::string_view programPath) {
     std::string result;
     if (programPath.empty())

@@ -4,6 +4,9 @@
 
 namespace platform {
 
+// The text with its letters A to Z made lower case (other bytes unchanged).
+std::string LowerAscii(std::string_view text);
+
 // True for both separators the program's paths use.
 constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -1,5 +1,6 @@
 #include "platform/graphics/Font.h"
 
+#include "platform/files/Path.h"
 #include "platform/graphics/Cp1252.h"
 
 #include <ft2build.h>
@@ -69,18 +70,10 @@ bool FileExists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 enum class Family { Sans, Serif, Mono };
 
 Family FamilyOf(std::string_view name) {
-    std::string n = Lower(name);
+    std::string n = LowerAscii(name);
     auto has = [&](const char *w) { return n.find(w) != std::string::npos; };
     if (has("courier") || has("mono") || has("fixedsys") || has("console") || has("terminal"))
         return Family::Mono;

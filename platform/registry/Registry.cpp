@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "platform/files/Desktop.h"
+#include "platform/files/Path.h"
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // "a\\b\" -> "a\b", letter case folded.
 std::string Normal(std::string_view path) {
@@ -77,7 +71,7 @@ std::vector<FileKey> ReadValuesFile() {
             n = n.substr(1, n.size() - 2);
         if (n == "@")
             n.clear();
-        out.back().values.emplace_back(Lower(n), line.substr(eq + 1));
+        out.back().values.emplace_back(platform::LowerAscii(n), line.substr(eq + 1));
     }
     return out;
 }
@@ -151,7 +145,7 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::Lookup(const std::string &key, std::string_view name, std::string &value) const {
-    const std::string n = Lower(name);
+    const std::string n = platform::LowerAscii(name);
     for (const FileKey &k : ReadValuesFile())
         if (k.path == key)
             for (const auto &[vn, v] : k.values)
