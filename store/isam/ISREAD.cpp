@@ -268,25 +268,19 @@ bool PositionByNumber(IsamFile *f, int mode) {
     return false;
 }
 
-// A walk in key order reads records scattered over the data file: the slots of the entries
-// a few steps ahead in the leaf are asked for early, so their memory is at hand when their
-// turn comes.
-constexpr int kReadAhead = 6;
-
+// A walk in key order reads records scattered over the data file. On entering a leaf, the
+// slots of all its entries ahead are asked for at once: the processor then has many of their
+// misses in flight while the walk goes on. Slots that follow the one before them in the file
+// are left to the processor's own prefetching.
 void ReadAhead(IsamFile *f, IndexCursor &c, bool forward) {
     const PathStep &s = c.path.back();
     const Entries &e = NodeEntries(f, c, s.node);
-    if (e.level != 0)
+    if (e.level != 0 || s.index != (forward ? 0 : e.count() - 1))
         return;
     const int step = forward ? 1 : -1;
-    // On a leaf just entered the whole stretch ahead is new; later only its far end.
-    const bool entered = forward ? s.index == 0 : s.index == e.count() - 1;
-    for (int k = entered ? 1 : kReadAhead; k <= kReadAhead; ++k) {
-        const int j = s.index + k * step;
-        if (j < 0 || j >= e.count())
-            break;
-        PrefetchData(f, static_cast<int64_t>(e.ptrs[j]) * f->slotSize - f->slotSize, f->slotSize);
-    }
+    for (int j = s.index + step; j >= 0 && j < e.count(); j += step)
+        if (e.ptrs[j] != e.ptrs[j - step] + static_cast<uint32_t>(step))
+            PrefetchData(f, static_cast<int64_t>(e.ptrs[j]) * f->slotSize - f->slotSize, f->slotSize);
 }
 
 IndexCursor *CurrentCursor(IsamFile *f) {
