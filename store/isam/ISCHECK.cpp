@@ -61,12 +61,12 @@ struct Checker {
                 !KeysTie(c, e.key(i), e.key(i - 1)))
                 Problem("node %u: entry %d sorts before entry %d", node, i, i - 1);
             if (e.level == 0) {
-                out.push_back(Leaf{std::vector<uint8_t>(e.key(i), e.key(i) + c.keyLength), e.dups[i],
-                                   e.ptrs[i]});
+                out.push_back(Leaf{std::vector<uint8_t>(e.key(i), e.key(i) + c.keyLength), e.dup(i),
+                                   e.ptr(i)});
                 continue;
             }
             const size_t before = out.size();
-            if (!Walk(c, e.ptrs[i], e.level - 1, out, depth + 1))
+            if (!Walk(c, e.ptr(i), e.level - 1, out, depth + 1))
                 return false;
             // Every entry but the last is an upper bound of its subtree.
             if (i + 1 < e.count())

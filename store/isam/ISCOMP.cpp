@@ -26,7 +26,8 @@ int CompressKey(uint8_t *dest, const uint8_t *prev, const uint8_t *key, int flag
     return at + stored;
 }
 
-// Decodes a B-tree node into its entries; damaged contents end the call with 105.
+// Decodes a B-tree node into its entries (those of an index without key compression are read
+// in place from the node's bytes); damaged contents end the call with 105.
 void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries &out) {
     const int n = f->nodeSize;
     const uint8_t *p = b.bytes.data();
@@ -36,30 +37,17 @@ void DecodeNode(IsamFile *f, const IndexCursor &c, const NodeBuffer &b, Entries 
         Corrupt(f, "ISCOMP", __LINE__);
     out.level = p[n - 2];
     out.keyLength = L;
-    out.keys.clear();
-    out.dups.clear();
-    out.ptrs.clear();
-    out.offsets.clear();
     if (!c.compressed()) {
         const int es = L + w + 4;
         if ((used - 2) % es != 0)
             Corrupt(f, "ISNODE", __LINE__);
-        const size_t count = static_cast<size_t>((used - 2) / es);
-        out.keys.resize(count * static_cast<size_t>(L));
-        out.dups.resize(count);
-        out.ptrs.resize(count);
-        out.offsets.resize(count + 1);
-        for (size_t i = 0; i < count; ++i) {
-            const int at = 2 + static_cast<int>(i) * es;
-            out.offsets[i] = at;
-            if (L > 0)
-                std::memcpy(out.keys.data() + i * static_cast<size_t>(L), p + at, static_cast<size_t>(L));
-            out.dups[i] = w ? Load(p + at + L, w) : 0;
-            out.ptrs[i] = Load4(p + at + L + w) & 0x7FFFFFFF;
-        }
-        out.offsets[count] = used;
+        out.readInPlace(p, (used - 2) / es, es, w);
         return;
     }
+    out.keys.clear();
+    out.dups.clear();
+    out.ptrs.clear();
+    out.offsets.clear();
     const int flags = c.desc.flags;
     const uint8_t pad = (flags & TNULLPAD) ? 0x00 : 0x20;
     uint8_t key[ISAM_MAXKEYLEN] = {};
@@ -127,9 +115,9 @@ bool LayOut(IsamFile *f, const IndexCursor &c, const Entries &e, const NodeBuffe
             at += L;
         }
         if (w)
-            Store(out.data() + at, w, e.dups[i]);
+            Store(out.data() + at, w, e.dup(i));
         at += w;
-        Store4(out.data() + at, e.ptrs[i] & 0x7FFFFFFF);
+        Store4(out.data() + at, e.ptr(i) & 0x7FFFFFFF);
         lastPtrAt = at;
         at += 4;
     }
@@ -172,6 +160,8 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b) {
 }
 
 bool EncodeNode(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
+    if (b->decoded)
+        b->decoded->hold();
     if (!b->decoded || !LayOut(f, c, *b->decoded, *b, f->nodeScratch, f->offsetScratch)) {
         b->decoded.reset();
         return false;

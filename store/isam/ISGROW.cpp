@@ -31,7 +31,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
             return;
         std::memcpy(into.key(p), key, c.keyLength);
         if (!c.compressed())
-            into.dups[p] = dup;
+            into.setDup(p, dup);
     };
     raiseEntry(grown);
     grown.insert(p, key, dup, ptr);
@@ -49,9 +49,9 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     else if (!c.compressed())
         s = count / 2;
     else {
-        const int used = e.offsets[count];
+        const int used = e.offset(count);
         s = 0;
-        while (s < count && e.offsets[s] < used / 2)
+        while (s < count && e.offset(s) < used / 2)
             ++s;
     }
     const uint32_t siblingNumber = AllocateNumber(f, f->nodeList);
@@ -59,7 +59,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     sib.level = old.level = e.level;
     sib.keyLength = old.keyLength = e.keyLength;
     for (int i = 0; i < count; ++i)
-        (i < s ? sib : old).insert(i < s ? sib.count() : old.count(), e.key(i), e.dups[i], e.ptrs[i]);
+        (i < s ? sib : old).insert(i < s ? sib.count() : old.count(), e.key(i), e.dup(i), e.ptr(i));
     if (s == count)
         old.insert(0, key, dup, ptr);
     else if (p > s)
@@ -71,7 +71,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
         std::memcpy(sepKey, key, c.keyLength);
     else
         std::memcpy(sepKey, sib.key(sib.count() - 1), c.keyLength);
-    const uint32_t sepDup = sib.dups[sib.count() - 1];
+    const uint32_t sepDup = sib.dup(sib.count() - 1);
 
     NodeBuffer *sb = NewNode(f, siblingNumber);
     if (!EncodeNode(f, c, std::move(sib), sb))
@@ -143,7 +143,7 @@ void AddKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n) {
         }
         const int child = lo < count ? lo : count - 1;
         c.path.back().index = child;
-        const uint32_t next = e.ptrs[child];
+        const uint32_t next = e.ptr(child);
         const int level = e.level;
         if (next == 0 || c.path.size() >= kMaxDepth)
             Corrupt(f, "ISGROW", __LINE__);
@@ -159,10 +159,10 @@ void AddKey(IsamFile *f, IndexCursor &c, const uint8_t *key, uint32_t n) {
             if (c.path.size() > 1) {
                 const PathStep &parent = c.path[c.path.size() - 2];
                 if (parent.index > 0)
-                    dup = NodeEntries(f, c, parent.node).dups[parent.index - 1] + 1;
+                    dup = NodeEntries(f, c, parent.node).dup(parent.index - 1) + 1;
             }
         } else if (std::memcmp(e.key(p - 1), key, c.keyLength) == 0) {
-            dup = e.dups[p - 1] + 1;
+            dup = e.dup(p - 1) + 1;
         }
     }
     InsertAt(f, c, c.path.size() - 1, p, key, dup, n);

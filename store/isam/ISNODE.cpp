@@ -158,13 +158,63 @@ Entries &DecodeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
     return *b->decoded;
 }
 
+Entries &Entries::operator=(const Entries &o) {
+    if (this == &o)
+        return *this;
+    level = o.level;
+    keyLength = o.keyLength;
+    keys = o.keys;
+    dups = o.dups;
+    ptrs = o.ptrs;
+    offsets = o.offsets;
+    node = o.node;
+    inPlaceCount = o.inPlaceCount;
+    entrySize = o.entrySize;
+    dupWidth = o.dupWidth;
+    hold();
+    return *this;
+}
+
+void Entries::readInPlace(const uint8_t *bytes, int count, int size, int width) {
+    keys.clear();
+    dups.clear();
+    ptrs.clear();
+    offsets.clear();
+    node = bytes;
+    inPlaceCount = count;
+    entrySize = size;
+    dupWidth = width;
+}
+
+void Entries::hold() {
+    if (!node)
+        return;
+    const Entries &in = *this;
+    const int n = inPlaceCount;
+    keys.resize(static_cast<size_t>(n) * keyLength);
+    dups.resize(n);
+    ptrs.resize(n);
+    offsets.resize(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i)
+        offsets[i] = in.offset(i);
+    for (int i = 0; i < n; ++i) {
+        if (keyLength)
+            std::memcpy(keys.data() + static_cast<size_t>(i) * keyLength, in.key(i), keyLength);
+        dups[i] = in.dup(i);
+        ptrs[i] = in.ptr(i);
+    }
+    node = nullptr;
+}
+
 void Entries::insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr) {
+    hold();
     keys.insert(keys.begin() + static_cast<ptrdiff_t>(i) * keyLength, k, k + keyLength);
     dups.insert(dups.begin() + i, dup);
     ptrs.insert(ptrs.begin() + i, ptr);
 }
 
 void Entries::erase(int i) {
+    hold();
     auto at = keys.begin() + static_cast<ptrdiff_t>(i) * keyLength;
     keys.erase(at, at + keyLength);
     dups.erase(dups.begin() + i);

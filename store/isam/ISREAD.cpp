@@ -33,7 +33,7 @@ void PushChild(IsamFile *f, IndexCursor &c) {
     if (s.index < 0 || s.index >= e.count() || e.level == 0 || c.path.size() >= kMaxDepth)
         Corrupt(f, "ISPATH", __LINE__);
     const int level = e.level;
-    const uint32_t child = e.ptrs[s.index];
+    const uint32_t child = e.ptr(s.index);
     if (child == 0)
         Corrupt(f, "ISPATH", __LINE__);
     for (const PathStep &p : c.path)
@@ -179,13 +179,13 @@ bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
     const Entries &e = *b->decoded;
     const int next = s.index + step;
     if (e.level != 0 || s.index < 0 || s.index >= e.count() || next < 0 || next >= e.count() ||
-        static_cast<int32_t>(e.ptrs[s.index]) != c.currentRecord || e.dups[s.index] != c.currentDup ||
+        static_cast<int32_t>(e.ptr(s.index)) != c.currentRecord || e.dup(s.index) != c.currentDup ||
         (!f->hasData() && !KeysEqual(c, e.key(s.index), c.currentKey)))
         return false;
     s.index = next;
     std::memcpy(c.currentKey, e.key(next), c.keyLength);
-    c.currentRecord = static_cast<int32_t>(e.ptrs[next]);
-    c.currentDup = e.dups[next];
+    c.currentRecord = static_cast<int32_t>(e.ptr(next));
+    c.currentDup = e.dup(next);
     f->recnum = c.currentRecord;
     return true;
 }
@@ -279,8 +279,8 @@ void ReadAhead(IsamFile *f, IndexCursor &c, bool forward) {
         return;
     const int step = forward ? 1 : -1;
     for (int j = s.index + step; j >= 0 && j < e.count(); j += step)
-        if (e.ptrs[j] != e.ptrs[j - step] + static_cast<uint32_t>(step))
-            PrefetchData(f, static_cast<int64_t>(e.ptrs[j]) * f->slotSize - f->slotSize, f->slotSize);
+        if (e.ptr(j) != e.ptr(j - step) + static_cast<uint32_t>(step))
+            PrefetchData(f, static_cast<int64_t>(e.ptr(j)) * f->slotSize - f->slotSize, f->slotSize);
 }
 
 IndexCursor *CurrentCursor(IsamFile *f) {
@@ -479,8 +479,8 @@ bool PathEntry(IsamFile *f, IndexCursor &c, const uint8_t **key, uint32_t *dup, 
     if (s.index < 0 || s.index >= e.count())
         return false;
     *key = e.key(s.index);
-    *dup = e.dups[s.index];
-    *ptr = e.ptrs[s.index];
+    *dup = e.dup(s.index);
+    *ptr = e.ptr(s.index);
     return true;
 }
 

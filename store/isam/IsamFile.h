@@ -11,6 +11,29 @@
 
 namespace isam {
 
+// Big-endian integers of n bytes (n at most 4).
+inline uint32_t Load(const uint8_t *p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+inline void Store(uint8_t *p, int n, uint32_t value) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+inline uint32_t Load4(const uint8_t *p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+inline void Store4(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
+}
+
 constexpr int kNodeSize = 1024;
 constexpr int kDupWidth = 4;
 constexpr int kMaxIndexes = 16;
@@ -69,23 +92,62 @@ struct CallFailed {};
 // met may be a change under way, and the read runs again under the lock.
 struct ReadRaced {};
 
-// A B-tree node decoded into its entries.
+// The entries of a B-tree node. Those of an unchanged node of an index without key
+// compression are read in place from the node's bytes; a node's entries are held decoded when
+// its keys are compressed, once they are to change, and in every copy.
 struct Entries {
     int level = 0;
     int keyLength = 0;
-    std::vector<uint8_t> keys; // count x keyLength
-    std::vector<uint32_t> dups, ptrs;
-    std::vector<int> offsets; // offsets in the node; offsets[count] = used length
-    uint8_t noKey = 0;
-    int count() const { return static_cast<int>(ptrs.size()); }
+    Entries() = default;
+    Entries(const Entries &o) { *this = o; }
+    Entries &operator=(const Entries &o);
+    Entries(Entries &&) = default;
+    Entries &operator=(Entries &&) = default;
+    // Reads the entries in place from node bytes that hold `count` of `entrySize` bytes each
+    // from offset 2; the bytes stay where they are while these entries are in use.
+    void readInPlace(const uint8_t *node, int count, int entrySize, int dupWidth);
+    int count() const { return node ? inPlaceCount : static_cast<int>(ptrs.size()); }
     // Keys of length 0 (an index of parts of length 0) have no bytes: their pointer is still a
     // valid one, as the byte functions that take it require.
     const uint8_t *key(int i) const {
+        if (!keyLength)
+            return &noKey;
+        return node ? node + 2 + i * entrySize : keys.data() + static_cast<size_t>(i) * keyLength;
+    }
+    uint8_t *key(int i) {
+        hold();
         return keyLength ? keys.data() + static_cast<size_t>(i) * keyLength : &noKey;
     }
-    uint8_t *key(int i) { return keyLength ? keys.data() + static_cast<size_t>(i) * keyLength : &noKey; }
+    uint32_t dup(int i) const {
+        if (!node)
+            return dups[i];
+        return dupWidth ? Load(node + 2 + i * entrySize + keyLength, dupWidth) : 0;
+    }
+    uint32_t ptr(int i) const {
+        if (!node)
+            return ptrs[i];
+        return Load4(node + 2 + i * entrySize + keyLength + dupWidth) & 0x7FFFFFFF;
+    }
+    // Offsets in the node; offset(count()) is the used length.
+    int offset(int i) const { return node ? 2 + i * entrySize : offsets[i]; }
+    void setDup(int i, uint32_t dup) {
+        hold();
+        dups[i] = dup;
+    }
     void insert(int i, const uint8_t *k, uint32_t dup, uint32_t ptr);
     void erase(int i);
+
+    // The held form.
+    std::vector<uint8_t> keys; // count x keyLength
+    std::vector<uint32_t> dups, ptrs;
+    std::vector<int> offsets; // offsets[count] = used length
+    // Turns entries read in place into held ones.
+    void hold();
+
+private:
+    const uint8_t *node = nullptr; // the node's bytes, while read in place
+    int inPlaceCount = 0, entrySize = 0, dupWidth = 0;
+    uint8_t noKey = 0;
 };
 
 // One node of the index file in memory.
@@ -299,28 +361,6 @@ bool RecordHeld(IsamFile *f, int32_t n);
 bool LockWholeFile(IsamFile *f);
 
 // ---- dictionary and key descriptions (ISDICT) ----
-// Big-endian integers of n bytes (n at most 4).
-inline uint32_t Load(const uint8_t *p, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-inline void Store(uint8_t *p, int n, uint32_t value) {
-    for (int i = n - 1; i >= 0; --i) {
-        p[i] = static_cast<uint8_t>(value);
-        value >>= 8;
-    }
-}
-inline uint32_t Load4(const uint8_t *p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-inline void Store4(uint8_t *p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
-}
 // Index masks: bit i set keeps a record out of index i (indexes from 32 on take every record).
 inline bool MaskClear(int32_t mask, int i) {
     return i >= 32 || !(static_cast<uint32_t>(mask) & (1u << i));
@@ -388,11 +428,14 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
 // The decoded entries of a node, to change in place before EncodeNode.
 Entries &DecodeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b);
 inline Entries &ChangeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
-    return b->decoded ? *b->decoded : DecodeEntries(f, c, b);
+    Entries &e = b->decoded ? *b->decoded : DecodeEntries(f, c, b);
+    e.hold();
+    return e;
 }
 void ResetPaths(IsamFile *f);
 inline const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n) {
-    return ChangeEntries(f, c, GetNode(f, n));
+    NodeBuffer *b = GetNode(f, n);
+    return b->decoded ? *b->decoded : DecodeEntries(f, c, b);
 }
 
 // ---- tree walking and reading (ISREAD) ----

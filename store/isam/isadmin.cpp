@@ -212,7 +212,7 @@ void FreeTree(IsamFile *f, IndexCursor &c, uint32_t node, int depth, std::vector
     const Entries e = NodeEntries(f, c, node);
     if (e.level > 0)
         for (int i = 0; i < e.count(); ++i)
-            FreeTree(f, c, e.ptrs[i], depth + 1, order);
+            FreeTree(f, c, e.ptr(i), depth + 1, order);
     order.push_back(node);
 }
 
