@@ -340,9 +340,39 @@ bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, s
     return same;
 }
 
+namespace {
+
+// The first touch of a mapping in a part of the file takes a fault that maps the pages around
+// it too, and unmapping them at the close costs about as much again: more than a pread of a
+// slot, unless the process reads those pages again and again. Data is read with pread until
+// reads of pages read before come to one for every 16 pages of the file (random reads of
+// about a third of its pages; a walk in file order gets there soon), then through the mapping.
+bool ReadThroughMapping(IsamFile *f, FileMap &m, int64_t offset) {
+    if (m.warm)
+        return true;
+    constexpr uint64_t kPageBytes = 4096;
+    const uint64_t page = static_cast<uint64_t>(offset) / kPageBytes;
+    if (page / 64 >= m.pagesRead.size())
+        m.pagesRead.resize(page / 64 + 1);
+    uint64_t &word = m.pagesRead[page / 64];
+    const uint64_t bit = uint64_t{1} << (page % 64);
+    if (word & bit)
+        ++m.readAgain;
+    word |= bit;
+    const uint64_t pages = uint64_t{f->recordList.last} * static_cast<uint64_t>(f->slotSize) / kPageBytes;
+    if (m.readAgain * 16 < pages)
+        return false;
+    m.warm = true;
+    m.pagesRead = {};
+    return true;
+}
+
+} // namespace
+
 void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset) {
     auto *p = static_cast<uint8_t *>(buffer);
-    if (!CopyMapped(f, type, p, offset, length)) {
+    FileMap *m = type == kDataFile ? MapOf(f, type) : nullptr;
+    if ((m && !ReadThroughMapping(f, *m, offset)) || !CopyMapped(f, type, p, offset, length)) {
         int fd = f->fd(type);
         if (fd < 0)
             Fail(f, EBADF, type + kIoRead);

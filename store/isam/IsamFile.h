@@ -203,6 +203,11 @@ struct FileMap {
     const uint8_t *bytes = nullptr;
     size_t length = 0;
     int64_t known = 0;
+    // Data is read with pread until the process comes back to pages it has read often
+    // enough for the mapping to pay (ReadAt); `warm` from then on.
+    std::vector<uint64_t> pagesRead; // one bit for each page read
+    size_t readAgain = 0;            // reads of a page read before
+    bool warm = false;
 };
 
 // Operating-system files shared by the opens of one base name in a process.

@@ -17,7 +17,6 @@ using testsupport::TempDir;
 
 namespace {
 
-constexpr int kLength = 32; // key 8 digits, sequence number 4 bytes, 20 bytes made from both
 constexpr int kChecked = 300; // keys 0, 10, 20, ...; fillers 5, 15, ... between them
 
 // What the writer tells the readers, in memory shared by the processes.
@@ -28,13 +27,14 @@ struct Board {
     std::atomic<uint64_t> digest[2];        // the readers' final scans
 };
 
-std::string Rec(int key, uint32_t seq) {
+// A record of `length` bytes: key 8 digits, sequence number 4 bytes, the rest made from both.
+std::string Rec(int key, uint32_t seq, int length) {
     char b[16];
     snprintf(b, sizeof b, "%08d", key);
     std::string r(b, 8);
-    r.resize(kLength);
+    r.resize(length);
     PutBE(r, 8, 4, seq);
-    for (int i = 12; i < kLength; ++i)
+    for (int i = 12; i < length; ++i)
         r[i] = static_cast<char>((seq * 31 + static_cast<uint32_t>(key) + static_cast<uint32_t>(i)) & 0xFF);
     return r;
 }
@@ -43,10 +43,13 @@ std::string Rec(int key, uint32_t seq) {
 bool Whole(const std::string &r, int *key, uint32_t *seq) {
     *key = atoi(r.substr(0, 8).c_str());
     *seq = BE(r, 8, 4);
-    return r == Rec(*key, *seq);
+    return r == Rec(*key, *seq, static_cast<int>(r.size()));
 }
 
-struct SharedReads : ::testing::Test {
+// Records of 32 bytes, and of four pages each (a new process reads most of those for the first
+// time).
+struct SharedReads : ::testing::TestWithParam<int> {
+    const int length = GetParam();
     TempDir dir;
     std::string base = dir.file("set");
     Board *board = nullptr;
@@ -56,10 +59,10 @@ struct SharedReads : ::testing::Test {
         ASSERT_NE(p, MAP_FAILED);
         board = new (p) Board{};
         KeyDescription primary = Key(0, {{0, 8, CHARTYPE}});
-        int fd = isbuild(base.c_str(), kLength, &primary, ISINOUT);
+        int fd = isbuild(base.c_str(), length, &primary, ISINOUT);
         ASSERT_GE(fd, 0);
         for (int k = 0; k < kChecked; ++k)
-            ASSERT_EQ(iswrite(fd, Rec(k * 10, 0).data()), 0);
+            ASSERT_EQ(iswrite(fd, Rec(k * 10, 0, length).data()), 0);
         isclose(fd);
         iscleanup();
     }
@@ -80,18 +83,20 @@ struct SharedReads : ::testing::Test {
             const int k = static_cast<int>(rng() % kChecked);
             board->started.store(seq, std::memory_order_release);
             if (rng() % 2) { // in place
-                if (isrewrite(fd, Rec(k * 10, seq).data()) != 0)
+                if (isrewrite(fd, Rec(k * 10, seq, length).data()) != 0)
                     return 3;
             } else { // into another slot, perhaps one a filler had
                 board->gone[k].fetch_add(1, std::memory_order_acq_rel);
-                if (isdelete(fd, Rec(k * 10, 0).data()) != 0 || iswrite(fd, Rec(k * 10, seq).data()) != 0)
+                if (isdelete(fd, Rec(k * 10, 0, length).data()) != 0 ||
+                    iswrite(fd, Rec(k * 10, seq, length).data()) != 0)
                     return 3;
                 board->gone[k].fetch_add(1, std::memory_order_acq_rel);
             }
             board->latest[k].store(seq, std::memory_order_release);
             const int filler = static_cast<int>(rng() % kChecked) * 10 + 5;
             const bool there = fillers.count(filler) != 0;
-            if ((there ? isdelete(fd, Rec(filler, 0).data()) : iswrite(fd, Rec(filler, 0).data())) != 0)
+            std::string rec = Rec(filler, 0, length);
+            if ((there ? isdelete(fd, rec.data()) : iswrite(fd, rec.data())) != 0)
                 return 4;
             if (there)
                 fillers.erase(filler);
@@ -116,7 +121,7 @@ struct SharedReads : ::testing::Test {
         if (fd < 0)
             return 2;
         std::mt19937 rng(17 + which);
-        std::string rec(kLength, '\0');
+        std::string rec(static_cast<size_t>(length), '\0');
         uint32_t before[kChecked];
         // The record of one call: whole, not older than the last write that ended before the
         // call, not newer than the last write begun before its end.
@@ -136,7 +141,7 @@ struct SharedReads : ::testing::Test {
         };
         for (int round = 0; round < 5000; ++round) {
             const int k = static_cast<int>(rng() % kChecked);
-            rec = Rec(k * 10, 0);
+            rec = Rec(k * 10, 0, length);
             note();
             const uint32_t goneBefore = board->gone[k].load(std::memory_order_acquire);
             if (isread(fd, rec.data(), ISEQUAL) != 0) {
@@ -178,7 +183,7 @@ struct SharedReads : ::testing::Test {
     }
 };
 
-TEST_F(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
+TEST_P(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
     Child writer([&](Child &c) {
         c.Await();
         return Write(c);
@@ -207,5 +212,7 @@ TEST_F(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
     std::string report;
     EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordLengths, SharedReads, ::testing::Values(32, 16384));
 
 } // namespace
