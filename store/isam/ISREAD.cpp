@@ -191,6 +191,9 @@ bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
 }
 
 bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mode) {
+    if ((mode == ISNEXT || mode == ISPREV) && (c.currentRecord != 0 || !f->hasData()) &&
+        StepInLeaf(f, c, mode == ISNEXT ? 1 : -1))
+        return true; // the new entry is current
     if (IndexEmpty(f, c))
         return false;
     bool found = false;
@@ -202,8 +205,6 @@ bool PositionInIndex(IsamFile *f, IndexCursor &c, const uint8_t *record, int mod
     case ISCURR: {
         if (f->hasData() && c.currentRecord == 0)
             return false;
-        if (mode != ISCURR && StepInLeaf(f, c, mode == ISNEXT ? 1 : -1))
-            return true; // the new entry is current
         Refind r = RefindCurrent(f, c);
         if (mode == ISNEXT) {
             found = r == Refind::Failed ? false : r == Refind::Exact ? TreeNext(f, c) : true;
@@ -274,6 +275,8 @@ bool PositionByNumber(IsamFile *f, int mode) {
 // are left to the processor's own prefetching.
 void ReadAhead(IsamFile *f, IndexCursor &c, bool forward) {
     const PathStep &s = c.path.back();
+    if (forward && s.index != 0)
+        return;
     const Entries &e = NodeEntries(f, c, s.node);
     if (e.level != 0 || s.index != (forward ? 0 : e.count() - 1))
         return;
@@ -380,10 +383,17 @@ void (*gUnlockedPause)() = nullptr;
 // (read byte by byte: a read torn by a write under way shows a counter that is not the one
 // the caches were built at, never the same one).
 bool SetUnchanged(IsamFile *f) {
-    uint8_t counter[4], flagsHigh;
-    if (!CopyMapped(f, kIndexFile, {{counter, kDictCounter, 4}, {&flagsHigh, f->nodeSize - 6, 1}}))
+    const volatile uint8_t *m = Mapped(f, kIndexFile, 0, static_cast<size_t>(f->nodeSize));
+    if (!m)
         return false;
-    return Load4(counter) == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
+    uint32_t counter = 0;
+    uint8_t flagsHigh = 0;
+    ReadGuarded(f, kIndexFile, [&] {
+        for (int i = 0; i < 4; ++i)
+            counter = (counter << 8) | m[kDictCounter + i];
+        flagsHigh = m[f->nodeSize - 6];
+    });
+    return counter == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
 }
 
 // A read served from the caches without the access lock, seqlock-style: it counts when the set
@@ -407,10 +417,8 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     const uint32_t currentDup = c ? c->currentDup : 0;
     const int compareLength = c ? c->compareLength : 0;
     uint8_t currentKey[ISAM_MAXKEYLEN];
-    if (c) {
-        f->savedPath.assign(c->path.begin(), c->path.end());
+    if (c)
         std::memcpy(currentKey, c->currentKey, static_cast<size_t>(c->keyLength));
-    }
     bool failed = false, raced = false;
     f->unlocked = true;
     try {
@@ -436,7 +444,9 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     f->currentNumber = number;
     f->bufferSlot = 0;
     if (c) {
-        c->path.assign(f->savedPath.begin(), f->savedPath.end());
+        // The path is only a shortcut to the current entry: from the root, the locked read
+        // finds it again by its key.
+        c->path.assign(1, PathStep{c->root, -1});
         std::memcpy(c->currentKey, currentKey, static_cast<size_t>(c->keyLength));
         c->currentRecord = currentRecord;
         c->currentDup = currentDup;

@@ -193,15 +193,14 @@ namespace {
 // A file cut short under its mapping faults where it no longer has bytes. Copies from the
 // mappings run guarded: a fault there puts a page of zeros in place, and the copy reports
 // it, so that the call fails with 105; other faults go where they went before.
-volatile sig_atomic_t gGuarded = 0, gFaulted = 0;
 size_t gPage = 4096;
 struct sigaction gOldBus;
 
 void OnBus(int sig, siginfo_t *info, void *context) {
-    if (gGuarded) {
+    if (gMapGuarded) {
         void *at = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(gPage - 1));
         if (::mmap(at, gPage, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
-            gFaulted = 1;
+            gMapFaulted = 1;
             return;
         }
     }
@@ -228,26 +227,6 @@ void GuardMappings() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_SIGINFO | SA_NODEFER;
     ::sigaction(SIGBUS, &sa, &gOldBus);
-}
-
-// Runs the access with the guard up; false when it met bytes the file no longer holds.
-template <class Access> bool Guarded(Access &&access) {
-    gGuarded = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    access();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gGuarded = 0;
-    if (!gFaulted)
-        return true;
-    gFaulted = 0;
-    return false;
-}
-
-// The mapping of a file found cut short goes, and the call fails.
-[[noreturn]] void MappingCut(IsamFile *f, int type) {
-    if (FileMap *m = MapOf(f, type))
-        Unmap(*m);
-    Fail(f, EBADFILE, type + kIoRead);
 }
 
 // Maps the file afresh when it has grown past the mapping; null when it does not hold `end`
@@ -281,6 +260,14 @@ const uint8_t *MapTo(IsamFile *f, int type, FileMap &m, int64_t end) {
 
 } // namespace
 
+volatile sig_atomic_t gMapGuarded = 0, gMapFaulted = 0;
+
+void MappingCut(IsamFile *f, int type) {
+    if (FileMap *m = MapOf(f, type))
+        Unmap(*m);
+    Fail(f, EBADFILE, type + kIoRead);
+}
+
 SharedFiles::~SharedFiles() {
     Unmap(idxMap);
     Unmap(datMap);
@@ -313,8 +300,7 @@ bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t leng
     const uint8_t *m = Mapped(f, type, offset, length);
     if (!m)
         return false;
-    if (!Guarded([&] { std::memcpy(buffer, m, length); }))
-        MappingCut(f, type);
+    ReadGuarded(f, type, [&] { std::memcpy(buffer, m, length); });
     return true;
 }
 
@@ -322,11 +308,10 @@ bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> 
     const uint8_t *m = Mapped(f, type, 0, static_cast<size_t>(f->nodeSize));
     if (!m)
         return false;
-    if (!Guarded([&] {
-            for (const MappedPiece &p : pieces)
-                std::memcpy(p.to, m + p.offset, p.length);
-        }))
-        MappingCut(f, type);
+    ReadGuarded(f, type, [&] {
+        for (const MappedPiece &p : pieces)
+            std::memcpy(p.to, m + p.offset, p.length);
+    });
     return true;
 }
 
@@ -335,8 +320,7 @@ bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, s
     if (!m)
         return false;
     bool same = false;
-    if (!Guarded([&] { same = std::memcmp(m, bytes, length) == 0; }))
-        MappingCut(f, type);
+    ReadGuarded(f, type, [&] { same = std::memcmp(m, bytes, length) == 0; });
     return same;
 }
 

@@ -203,10 +203,17 @@ void ReadSlot(IsamFile *f, uint8_t *record, int32_t n) {
     if (n < 1 || static_cast<uint32_t>(n) > f->recordList.last)
         Fail(f, ENOCURR, 0);
     f->bufferSlot = 0;
-    ReadAt(f, kDataFile, f->recordBuffer.data(), f->slotSize, SlotOffset(f, n));
+    uint8_t *buffer = f->recordBuffer.data();
+    const int64_t at = SlotOffset(f, n);
+    // Straight from the mapping when this call has written nothing the slot may lie in.
+    if (const uint8_t *m = f->pending.empty() ? Mapped(f, kDataFile, at, f->slotSize) : nullptr) {
+        ReadGuarded(f, kDataFile, [&] { std::memcpy(buffer, m, static_cast<size_t>(f->slotSize)); });
+    } else {
+        ReadAt(f, kDataFile, buffer, f->slotSize, at);
+    }
     f->bufferSlot = n;
     if (record)
-        std::memcpy(record, f->recordBuffer.data(), f->recordLength);
+        std::memcpy(record, buffer, static_cast<size_t>(f->recordLength));
 }
 
 void WriteSlot(IsamFile *f, const uint8_t *record, int32_t n) {

@@ -3,6 +3,8 @@
 // buffers and free lists, and the operations the call bodies share.
 #include "store/isam/isam.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -258,7 +260,6 @@ struct IsamFile {
     std::shared_ptr<SharedFiles> files;
     bool dictRead = false;
     bool unlocked = false; // a read runs without the access lock (ReadRaced in place of 105)
-    std::vector<PathStep> savedPath; // the cursor's path before such a read
     std::vector<std::unique_ptr<NodeBuffer>> nodes; // the node cache, by node number
     size_t nodeCount = 0;                           // nodes it holds
     size_t clockHand = 0;                           // where trimming looks next
@@ -316,6 +317,21 @@ struct MappedPiece {
 };
 bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces);
 bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length);
+// Runs `access` on mapped bytes of the file (from Mapped) with the guard against a file cut
+// short under its mapping up: a fault there puts zeros in place and fails the call with 105.
+extern volatile sig_atomic_t gMapGuarded, gMapFaulted;
+[[noreturn]] void MappingCut(IsamFile *f, int type);
+template <class Access> void ReadGuarded(IsamFile *f, int type, Access &&access) {
+    gMapGuarded = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    access();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gMapGuarded = 0;
+    if (gMapFaulted) {
+        gMapFaulted = 0;
+        MappingCut(f, type);
+    }
+}
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
 // old contents back before the call ends.
