@@ -42,9 +42,7 @@ void ScatterKey(const IndexCursor &c, uint8_t *record, const uint8_t *key) {
     }
 }
 
-int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
-    if (c.byteOrder)
-        return c.compareLength > 0 ? std::memcmp(a, b, static_cast<size_t>(c.compareLength)) : 0;
+int CompareTypedKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
     int p = 0;
     while (p < c.compareLength && a[p] == b[p])
         ++p;

@@ -4,8 +4,10 @@
 #include "store/isam/isam.h"
 
 #include <atomic>
+#include <bit>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -410,7 +412,29 @@ IndexCursor *AddIndexCursor(IsamFile *f, const KeyDescription &k, uint32_t root)
 // ---- keys (ISKEY, ISCOMP) ----
 void BuildKey(const IndexCursor &c, uint8_t *key, const uint8_t *record);
 void ScatterKey(const IndexCursor &c, uint8_t *record, const uint8_t *key);
-int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
+// Compares n bytes as unsigned numbers, as memcmp does, eight at a time.
+inline int CompareBytes(const uint8_t *a, const uint8_t *b, int n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+    return 0;
+}
+int CompareTypedKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
+inline int CompareKeys(const IndexCursor &c, const uint8_t *a, const uint8_t *b) {
+    return c.byteOrder ? CompareBytes(a, b, c.compareLength) : CompareTypedKeys(c, a, b);
+}
 bool KeysEqual(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
 bool KeysTie(const IndexCursor &c, const uint8_t *a, const uint8_t *b);
 bool IsNullKey(const IndexCursor &c, const uint8_t *key);
