@@ -219,6 +219,55 @@ TEST_F(BTree, ReadingAcrossTheEndsOfAnIndex) {
     ExpectClean();
 }
 
+// Keys compare as unsigned bytes wherever they differ: in a first eight bytes, in the last,
+// past them; whole and by a leading part of nine bytes.
+TEST_F(BTree, KeysSortAsUnsignedBytesAtEveryPosition) {
+    constexpr int kLength = 11;
+    KeyDescription key = Key(0, {{0, kLength, CHARTYPE}});
+    int fd = isbuild(base.c_str(), kLength, &key, ISINOUT);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> keys;
+    for (int at : {0, 6, 7, 8, 10})
+        for (int value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            std::string k(kLength, 'A');
+            k[at] = static_cast<char>(value);
+            if (std::find(keys.begin(), keys.end(), k) == keys.end())
+                keys.push_back(k);
+        }
+    std::mt19937 rng(3);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (const std::string &k : keys)
+        ASSERT_EQ(iswrite(fd, const_cast<char *>(k.data())), 0) << iserrno;
+    std::sort(keys.begin(), keys.end()); // std::string compares its chars as unsigned
+    char rec[kLength];
+    std::vector<std::string> scanned;
+    for (int mode = ISFIRST; isread(fd, rec, mode) == 0; mode = ISNEXT)
+        scanned.emplace_back(rec, kLength);
+    EXPECT_EQ(scanned, keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        memcpy(rec, keys[i].data(), kLength);
+        ASSERT_EQ(isread(fd, rec, ISEQUAL), 0);
+        memcpy(rec, keys[i].data(), kLength);
+        if (i + 1 < keys.size()) {
+            ASSERT_EQ(isread(fd, rec, ISGREAT), 0);
+            EXPECT_EQ(std::string(rec, kLength), keys[i + 1]);
+        } else {
+            EXPECT_EQ(isread(fd, rec, ISGREAT), -1);
+        }
+        // The first key that has this one's first nine bytes.
+        memcpy(rec, keys[i].data(), kLength);
+        ASSERT_EQ(isstart(fd, &key, 9, rec, ISEQUAL), 0);
+        ASSERT_EQ(isread(fd, rec, ISNEXT), 0);
+        const auto first = std::find_if(keys.begin(), keys.end(),
+                                        [&](const std::string &k) { return k.compare(0, 9, keys[i], 0, 9) == 0; });
+        EXPECT_EQ(std::string(rec, kLength), *first);
+        ASSERT_EQ(isstart(fd, &key, 0, rec, ISFIRST), 0);
+    }
+    isclose(fd);
+    ExpectClean();
+}
+
 TEST_F(BTree, DuplicatesKeepInsertionOrder) {
     for (int flags : {int(ISDUPS), ISDUPS | COMPRESS}) {
         SCOPED_TRACE(flags);
