@@ -36,6 +36,11 @@ void PushChild(IsamFile *f, IndexCursor &c) {
     const uint32_t child = e.ptr(s.index);
     if (child == 0)
         Corrupt(f, "ISPATH", __LINE__);
+    // A cached child's bytes are asked for whole: its search then does not wait on one miss
+    // after another.
+    if (const NodeBuffer *b = CachedNode(f, child))
+        for (size_t at = 0; at < b->bytes.size(); at += 64)
+            __builtin_prefetch(b->bytes.data() + at);
     for (const PathStep &p : c.path)
         if (p.node == child)
             Corrupt(f, "ISPATH", __LINE__);
