@@ -205,8 +205,10 @@ void ReadSlot(IsamFile *f, uint8_t *record, int32_t n) {
     f->bufferSlot = 0;
     uint8_t *buffer = f->recordBuffer.data();
     const int64_t at = SlotOffset(f, n);
-    // Straight from the mapping when this call has written nothing the slot may lie in.
-    if (const uint8_t *m = f->pending.empty() ? Mapped(f, kDataFile, at, f->slotSize) : nullptr) {
+    // Straight from the mapping once reads go through it (ReadAt) and when this call has
+    // written nothing the slot may lie in.
+    const bool direct = f->files && f->files->datMap.warm && f->pending.empty();
+    if (const uint8_t *m = direct ? Mapped(f, kDataFile, at, f->slotSize) : nullptr) {
         ReadGuarded(f, kDataFile, [&] { std::memcpy(buffer, m, static_cast<size_t>(f->slotSize)); });
     } else {
         ReadAt(f, kDataFile, buffer, f->slotSize, at);
