@@ -151,9 +151,7 @@ bool EncodeNode(IsamFile *f, const IndexCursor &c, Entries &&e, NodeBuffer *b) {
     if (!LayOut(f, c, e, *b, f->nodeScratch, offsets))
         return false;
     TakeBytes(f, b, f->nodeScratch);
-    if (!b->decoded)
-        b->decoded = std::make_unique<Entries>();
-    *b->decoded = std::move(e);
+    b->decoded = std::move(e);
     b->decoded->keyLength = c.keyLength;
     b->decoded->offsets = std::move(offsets);
     return true;

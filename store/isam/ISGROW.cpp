@@ -89,7 +89,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     NodeBuffer *mb = NewNode(f, moved);
     b = GetNode(f, number);
     mb->bytes = b->bytes;
-    mb->decoded = std::make_unique<Entries>(*b->decoded);
+    mb->decoded = b->decoded;
     Entries root;
     root.level = e.level + 1;
     root.keyLength = c.keyLength;

@@ -152,8 +152,8 @@ void ResetPaths(IsamFile *f) {
 }
 
 Entries &DecodeEntries(IsamFile *f, const IndexCursor &c, NodeBuffer *b) {
-    auto e = std::make_unique<Entries>();
-    DecodeNode(f, c, *b, *e);
+    Entries e;
+    DecodeNode(f, c, *b, e); // the node keeps no entries when its bytes are damaged
     b->decoded = std::move(e);
     return *b->decoded;
 }

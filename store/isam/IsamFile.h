@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,7 @@ struct NodeBuffer {
     bool used = false; // since the cache was last trimmed
     uint32_t epoch = 0; // the open's epoch it was read or checked in
     std::vector<uint8_t> bytes;
-    std::unique_ptr<Entries> decoded; // entries of a B-tree node, made on first use
+    std::optional<Entries> decoded; // entries of a B-tree node, made on first use
     std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
 };
 
