@@ -53,6 +53,20 @@ LockResult TryLockRange(int fd, int64_t offset, int64_t length) {
     }
 }
 
+LockResult TestLockRange(int fd, int64_t offset, int64_t length) {
+    if (InjectFault())
+        return LockResult::Failed;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return LockResult::Failed;
+    return fl.l_type == F_UNLCK ? LockResult::Granted : LockResult::Refused;
+}
+
 namespace {
 
 // The signal that ends a bounded wait: its handler does nothing, and it is installed without

@@ -16,6 +16,10 @@ enum class LockResult {
 // One non-blocking try.
 LockResult TryLockRange(int fd, int64_t offset, int64_t length);
 
+// Whether the range could be locked now (Granted) or is held through another open file
+// description (Refused), without taking it.
+LockResult TestLockRange(int fd, int64_t offset, int64_t length);
+
 // Waits in the system until granted. Gives up with Refused once maxWaitMs has passed, when
 // maxWaitMs is not negative (a timer of the calling thread interrupts the wait).
 LockResult WaitLockRange(int fd, int64_t offset, int64_t length, int maxWaitMs = -1);

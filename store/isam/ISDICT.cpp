@@ -2,6 +2,7 @@
 #include "store/isam/IsamFile.h"
 
 #include <cstring>
+#include <utility>
 
 namespace isam {
 namespace {
@@ -22,6 +23,34 @@ int TypeUnit(int type) {
 
 int EntryLength(const KeyDescription &k) {
     return 7 + k.partCount * ((k.flags & NULLKEY) ? 6 : 5);
+}
+
+// Whether the mapping of the file holds `size` bytes; whether the file does, asked of the system
+// only past what the mapping has seen.
+bool MapHolds(IsamFile *f, int type, int64_t size) { return size <= 0 || Mapped(f, type, size - 1, 1); }
+bool FileHolds(IsamFile *f, int type, int64_t size) { return MapHolds(f, type, size) || size <= FileSize(f, type); }
+
+bool ListsValid(const IsamFile *f, const uint8_t *d) {
+    const uint32_t last = Load(d + kDictLastNode, 4), records = Load(d + kDictLastRecord, 4),
+                   freeRecords = Load(d + kDictFreeRecords, 4), freeNodes = Load(d + kDictFreeNodes, 4);
+    return last >= 1 && last <= 0x7FFFFFFF && records <= 0x7FFFFFFF && freeRecords <= last && freeNodes <= last &&
+           f->firstKeyNode <= last && freeRecords != 1 && freeNodes != 1;
+}
+
+// The free lists, ends, counters and flags of a dictionary found valid.
+void TakeLists(IsamFile *f, const uint8_t *d) {
+    f->recordList.head = Load(d + kDictFreeRecords, 4);
+    f->nodeList.head = Load(d + kDictFreeNodes, 4);
+    f->recordList.last = Load(d + kDictLastRecord, 4);
+    f->nodeList.last = Load(d + kDictLastNode, 4);
+    f->unique = Load(d + kDictUnique, 4);
+    f->counter = Load(d + kDictCounter, 4);
+    // Another process may have switched re-use since: the flags word is the file's.
+    f->dictFlags = static_cast<uint16_t>(Load(d + f->nodeSize - 6, 2) & ~kFlagUnderWay);
+    if (f->dictFlags & kFlagNoReuse)
+        f->state |= kNoReuse;
+    else
+        f->state &= ~kNoReuse;
 }
 
 } // namespace
@@ -98,10 +127,7 @@ void ReadDictionary(IsamFile *f) {
             ReleaseAccessLock(f);
         ReadAt(f, kIndexFile, d, f->nodeSize, 0);
     }
-    // Every write of node 1 raises its change counter: the same counter, the same bytes.
-    if (!wasRead || Load(d + kDictCounter, 4) != counterBefore ||
-        f->dictDisk.size() != static_cast<size_t>(f->nodeSize))
-        f->dictDisk.assign(d, d + f->nodeSize);
+    f->dictDisk.assign(d, d + f->nodeSize);
     if (!f->dictRead) {
         f->entryCount = static_cast<int>(Load(d + kDictEntries, 2));
         f->dupWidth = d[kDictDupWidth];
@@ -112,33 +138,52 @@ void ReadDictionary(IsamFile *f) {
             Fail(f, EBADFILE, 0);
         f->dictRead = true;
     }
-    f->recordList.head = Load(d + kDictFreeRecords, 4);
-    f->nodeList.head = Load(d + kDictFreeNodes, 4);
-    f->recordList.last = Load(d + kDictLastRecord, 4);
-    f->nodeList.last = Load(d + kDictLastNode, 4);
-    f->unique = Load(d + kDictUnique, 4);
-    f->counter = Load(d + kDictCounter, 4);
-    // Another process may have switched re-use since: the flags word is the file's.
-    f->dictFlags = static_cast<uint16_t>(Load(d + f->nodeSize - 6, 2) & ~kFlagUnderWay);
-    const uint32_t last = f->nodeList.last;
-    if (last < 1 || last > 0x7FFFFFFF || f->recordList.last > 0x7FFFFFFF ||
-        f->recordList.head > last || f->nodeList.head > last || f->firstKeyNode > last ||
-        f->recordList.head == 1 || f->nodeList.head == 1)
+    if (!ListsValid(f, d))
         Fail(f, EBADFILE, 0);
+    TakeLists(f, d);
     // Node and record numbers beyond the ends of the files are damage (looked at when the
     // dictionary is new to this open): the files are read through mappings, which must not be
     // read past their ends.
     if (f->counter != counterBefore || !wasRead) {
-        if (static_cast<int64_t>(last) * f->nodeSize > FileSize(f, kIndexFile))
+        if (!FileHolds(f, kIndexFile, static_cast<int64_t>(f->nodeList.last) * f->nodeSize))
             Fail(f, EBADFILE, 0);
         if (f->slotSize > 0 && f->fd(kDataFile) >= 0 && !(Load(d + f->nodeSize - 6, 2) & kFlagUnderWay) &&
-            static_cast<int64_t>(f->recordList.last) * f->slotSize > FileSize(f, kDataFile))
+            !FileHolds(f, kDataFile, static_cast<int64_t>(f->recordList.last) * f->slotSize))
             Fail(f, EBADFILE, 0);
     }
-    if (f->dictFlags & kFlagNoReuse)
-        f->state |= kNoReuse;
-    else
-        f->state &= ~kNoReuse;
+}
+
+bool AdoptMappedDictionary(IsamFile *f, uint32_t counter, uint64_t *word) {
+    const int n = f->nodeSize;
+    uint32_t back = 0;
+    *word = ChangeWord(f);
+    if (!ChangeWordEnded(f, *word, counter, &back))
+        return false;
+    std::vector<uint8_t> &d = f->dictScratch;
+    d.resize(static_cast<size_t>(n));
+    const uint8_t *known = f->dictDisk.data();
+    if (f->dictDisk.size() != d.size() || !CopyMapped(f, kIndexFile, d.data(), 0, d.size()) ||
+        Load(d.data() + kDictCounter, 4) != counter || (Load(d.data() + n - 6, 2) & kFlagUnderWay) ||
+        !ListsValid(f, d.data()))
+        return false;
+    // Another set of indexes, another record: the locked path reads them.
+    for (auto [at, length] :
+         {std::pair{0, 8}, {kDictEntries, 2}, {kDictDupWidth, 4}, {kDictKeyNode, 4}, {kDictMaxRecLen, 2}})
+        if (std::memcmp(d.data() + at, known + at, static_cast<size_t>(length)) != 0)
+            return false;
+    // The files must hold what the dictionary counts.
+    if (!MapHolds(f, kIndexFile, static_cast<int64_t>(Load(d.data() + kDictLastNode, 4)) * n) ||
+        (f->slotSize > 0 && f->fd(kDataFile) >= 0 &&
+         !MapHolds(f, kDataFile, static_cast<int64_t>(Load(d.data() + kDictLastRecord, 4)) * f->slotSize)))
+        return false;
+    if (counter - f->counter > back) {
+        NodesMayHaveChanged(f);
+        ResetPaths(f);
+    }
+    f->dict.assign(d.begin(), d.end());
+    f->dictDisk.swap(d);
+    TakeLists(f, f->dict.data());
+    return true;
 }
 
 void WriteDictionary(IsamFile *f) {

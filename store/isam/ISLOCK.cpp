@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace isam {
@@ -14,6 +15,15 @@ constexpr int64_t kRegion = 0x20000000;
 constexpr int64_t kOpenBase = 0;
 constexpr int64_t kAccessBase = 0x20000000;
 constexpr int64_t kRecordBase = 0x40000000;
+constexpr auto kAccessSpin = std::chrono::microseconds(50);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 bool Request(IsamFile *f, int64_t offset, int64_t length, bool wait) {
     int fd = f->fd(kLockFile);
@@ -207,7 +217,18 @@ void TakeAccessLock(IsamFile *f, bool exclusive) {
         return;
     if (f->lockBits & (exclusive ? kExclAccess : kSharedAccess))
         return;
-    TakeLock(f, kAccessBase, kSharedAccess, kExclAccess, exclusive, true);
+    // A change holds the access lock for some microseconds. A wait in the system puts the
+    // waiter to sleep, and waking it takes about as long again, while the lock lies idle:
+    // the waiter tries again for a while first.
+    const auto until = std::chrono::steady_clock::now() + kAccessSpin;
+    while (!TakeLock(f, kAccessBase, kSharedAccess, kExclAccess, exclusive, false)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            TakeLock(f, kAccessBase, kSharedAccess, kExclAccess, exclusive, true);
+            return;
+        }
+        for (int i = 0; i < 100; ++i)
+            CpuRelax();
+    }
 }
 
 void ReleaseAccessLock(IsamFile *f) {
@@ -241,10 +262,10 @@ bool RecordIsFree(IsamFile *f, int32_t n) {
         return false;
     if (f->lockBits & kExclOpen)
         return true; // no other process has the set open, so none holds a record
-    if (!Request(f, kRecordBase + n, 1, false))
-        return false;
-    Unlock(f, kRecordBase + n, 1);
-    return true;
+    const platform::LockResult r = platform::TestLockRange(f->fd(kLockFile), kRecordBase + n, 1);
+    if (r == platform::LockResult::Failed)
+        Fail(f, errno, kLockFile + kIoLock);
+    return r == platform::LockResult::Granted;
 }
 
 void UnlockRecord(IsamFile *f, int32_t n) {

@@ -384,32 +384,36 @@ bool gUnlockedReads = true;
 uint64_t gUnlockedServed = 0, gUnlockedAgain = 0;
 void (*gUnlockedPause)() = nullptr;
 
-// The dictionary's change counter and its flags word, as the mapping of node 1 shows them now
-// (read byte by byte: a read torn by a write under way shows a counter that is not the one
-// the caches were built at, never the same one).
-bool SetUnchanged(IsamFile *f) {
+// The dictionary's change counter, and whether a change is under way, as the mapping of node 1
+// shows them now (read byte by byte: a read torn by a write under way shows a counter that
+// is neither the old one nor the new one, or the new one with the change under way).
+bool MappedCounter(IsamFile *f, uint32_t *counter) {
     const volatile uint8_t *m = Mapped(f, kIndexFile, 0, static_cast<size_t>(f->nodeSize));
     if (!m)
         return false;
-    uint32_t counter = 0;
+    uint32_t value = 0;
     uint8_t flagsHigh = 0;
     ReadGuarded(f, kIndexFile, [&] {
         for (int i = 0; i < 4; ++i)
-            counter = (counter << 8) | m[kDictCounter + i];
+            value = (value << 8) | m[kDictCounter + i];
         flagsHigh = m[f->nodeSize - 6];
     });
-    return counter == f->counter && !(flagsHigh & (kFlagUnderWay >> 8));
+    *counter = value;
+    return !(flagsHigh & (kFlagUnderWay >> 8));
 }
 
 // A read served from the caches without the access lock, seqlock-style: it counts when the set
-// showed the change counter the caches were built at, with no change under way, both before
-// and after it. False, with the open as it was, when the read is to be made under the lock.
+// showed the same change counter with no change under way both before and after it, and that
+// counter is the one the caches were built at, or the change word said the change that made
+// it had ended and the dictionary was the same throughout. False, with the open as it was
+// (its nodes to be checked before use), when the read is to be made under the lock.
 bool UnlockedRead(IsamFile *f, char *record, int mode) {
     if (!gUnlockedReads || f->exclusive() || f->readOnly() || f->lockMode() != ISMANULOCK ||
         (mode & 0xFF00) || !f->hasData() || !f->dictRead || f->fd(kLockFile) < 0 ||
         (f->lockBits & (kSharedAccess | kExclAccess)) || !f->pending.empty())
         return false;
-    if (!SetUnchanged(f))
+    uint32_t seen;
+    if (!MappedCounter(f, &seen))
         return false;
     std::atomic_thread_fence(std::memory_order_acquire);
     if (gUnlockedPause)
@@ -424,6 +428,10 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     uint8_t currentKey[ISAM_MAXKEYLEN];
     if (c)
         std::memcpy(currentKey, c->currentKey, static_cast<size_t>(c->keyLength));
+    const uint32_t built = f->counter;
+    uint64_t word = 0;
+    if (seen != built && !AdoptMappedDictionary(f, seen, &word))
+        return false;
     bool failed = false, raced = false;
     f->unlocked = true;
     try {
@@ -435,7 +443,10 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     }
     f->unlocked = false;
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (!raced && SetUnchanged(f)) {
+    uint32_t after;
+    if (!raced && MappedCounter(f, &after) && after == seen &&
+        (seen == built ||
+         (ChangeWord(f) == word && SameAsMapped(f, kIndexFile, f->dictDisk.data(), 0, f->dictDisk.size())))) {
         ++gUnlockedServed;
         if (failed)
             throw CallFailed{}; // an answer like any other (no record, end of file)
@@ -444,6 +455,10 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
     }
     // Another process changed the set meanwhile: the locked path reads afresh.
     ++gUnlockedAgain;
+    if (seen != built) {
+        f->counter = built; // the dictionary is read again
+        NodesMayHaveChanged(f);
+    }
     f->state = state;
     f->recnum = recnum;
     f->currentNumber = number;

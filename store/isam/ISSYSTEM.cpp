@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -80,6 +81,13 @@ void Unmap(FileMap &m) {
     if (m.bytes)
         ::munmap(const_cast<uint8_t *>(m.bytes), m.length);
     m = FileMap{};
+}
+
+void UnmapLockPage(SharedFiles &s) {
+    if (s.lckMap)
+        ::munmap(s.lckMap, static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+    s.lckMap = nullptr;
+    s.lckMapFailed = false;
 }
 
 std::string CheckedName(IsamFile *f, const std::string &base, int type) {
@@ -184,8 +192,10 @@ void CloseFile(IsamFile *f, int type) {
     h = -1;
     if (type == kIndexFile)
         f->files->idxInode = 0;
-    if (type == kLockFile)
+    if (type == kLockFile) {
         f->files->lckDevice = f->files->lckInode = 0;
+        UnmapLockPage(*f->files);
+    }
 }
 
 namespace {
@@ -199,7 +209,7 @@ struct sigaction gOldBus;
 void OnBus(int sig, siginfo_t *info, void *context) {
     if (gMapGuarded) {
         void *at = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(gPage - 1));
-        if (::mmap(at, gPage, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+        if (::mmap(at, gPage, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
             gMapFaulted = 1;
             return;
         }
@@ -271,6 +281,7 @@ void MappingCut(IsamFile *f, int type) {
 SharedFiles::~SharedFiles() {
     Unmap(idxMap);
     Unmap(datMap);
+    UnmapLockPage(*this);
 }
 
 const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length) {
@@ -526,8 +537,34 @@ bool PutBack(IsamFile *f, const std::vector<Span> &old, const int64_t sizes[3]) 
     Fail(f, error, detail);
 }
 
+// What a change of a shared open leaves in the change word once it has ended (nothing to do
+// when `pending` is false): the word goes to 0 before the change writes anything.
+struct WordAfter {
+    bool pending = false;
+    uint64_t word = 0;
+};
+
+WordAfter ClearChangeWord(IsamFile *f, const std::vector<PendingWrite> &writes, const uint8_t *dict) {
+    if ((f->lockBits & kExclOpen) || f->fd(kLockFile) < 0)
+        return {};
+    const uint32_t was = Load(f->dictDisk.data() + kDictCounter, 4), now = Load(dict + kDictCounter, 4);
+    const uint64_t word = ChangeWord(f);
+    uint32_t back = 0;
+    const bool nodes =
+        std::any_of(writes.begin(), writes.end(), [](const PendingWrite &w) { return w.type == kIndexFile; });
+    if (nodes || !ChangeWordEnded(f, word, was, &back))
+        back = 0;
+    else
+        back = std::min(back + (now - was), kNodesBackMax);
+    if (word != 0 && !SetChangeWord(f, 0))
+        return {}; // the old word names the old counter: it no longer goes with the dictionary
+    return {true, MakeChangeWord(f, now, back)};
+}
+
 // The change is on disk: the dictionary is what the file holds.
-void Committed(IsamFile *f, std::vector<uint8_t> &dict) {
+void Committed(IsamFile *f, std::vector<uint8_t> &dict, const WordAfter &after) {
+    if (after.pending)
+        SetChangeWord(f, after.word);
     f->dictDisk = std::move(dict);
     if (f->journal.capacity() > (1u << 20))
         std::vector<uint8_t>().swap(f->journal); // a large change keeps no large buffer
@@ -605,6 +642,7 @@ void Commit(IsamFile *f) {
     }
     if (!dictWritten)
         dict = f->dictDisk;
+    const WordAfter after = ClearChangeWord(f, writes, dict.data());
     std::vector<Span> old;
     old.reserve(writes.size() + 1);
     old.push_back(Span{kIndexFile, 0, f->dictDisk.data(), static_cast<size_t>(n)});
@@ -614,7 +652,7 @@ void Commit(IsamFile *f) {
                 CommitFailed(f, errno, w.type + kIoWrite, {}, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        Committed(f, dict);
+        Committed(f, dict, after);
         return;
     }
     // The journal: the old contents of everything that is overwritten, the dictionary first,
@@ -679,7 +717,7 @@ void Commit(IsamFile *f) {
                 CommitFailed(f, errno, w.type + kIoWrite, old, sizes);
         if (!RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0))
             CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-        Committed(f, dict);
+        Committed(f, dict, after);
         return;
     }
     if (!RawWrite(jfd, kJournalFile, journal.data(), journal.size(), 0))
@@ -702,7 +740,7 @@ void Commit(IsamFile *f) {
     if (alone ? !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data(), n, 0)
               : !RawWrite(f->fd(kIndexFile), kIndexFile, dict.data() + n - 6, 2, n - 6))
         CommitFailed(f, errno, kIndexFile + kIoWrite, old, sizes);
-    Committed(f, dict);
+    Committed(f, dict, after);
 }
 
 bool JournalGoesWith(IsamFile *f, const uint8_t *dict) {
@@ -786,6 +824,94 @@ void RecoverJournal(IsamFile *f) {
     }
     if (!PutBack(f, old, sizes))
         Fail(f, errno, kIndexFile + kIoWrite);
+}
+
+namespace {
+constexpr int64_t kChangeWordAt = 8;
+}
+
+uint64_t MakeChangeWord(IsamFile *f, uint32_t counter, uint32_t nodesBack) {
+    const uint64_t inode = IndexInode(f);
+    return (uint64_t{counter} << 32) | ((inode & 0xFFFF) << 16) | (uint64_t{std::min(nodesBack, kNodesBackMax)} << 1) |
+           1;
+}
+
+bool ChangeWordEnded(IsamFile *f, uint64_t word, uint32_t counter, uint32_t *nodesBack) {
+    if (IndexInode(f) == 0 || (word | 0xFFFE) != (MakeChangeWord(f, counter, 0) | 0xFFFE))
+        return false;
+    *nodesBack = static_cast<uint32_t>(word >> 1) & kNodesBackMax;
+    return true;
+}
+
+namespace {
+
+// The lock file's first page, mapped for reading and writing, and the change word in it; null
+// when the open has no lock file or it cannot be mapped.
+uint64_t *ChangeWordPlace(IsamFile *f) {
+    SharedFiles *s = f->files.get();
+    if (!s || s->lck < 0 || s->lckMapFailed)
+        return nullptr;
+    if (!s->lckMap) {
+        GuardMappings();
+        // The word lies within the file, so that it stays on disk.
+        struct stat st;
+        const uint8_t zero[8] = {};
+        void *p = ::fstat(s->lck, &st) != 0 || (st.st_size < kChangeWordAt + 8 &&
+                                                !RawWrite(s->lck, kLockFile, zero, sizeof zero, kChangeWordAt))
+                      ? MAP_FAILED
+                      : ::mmap(nullptr, gPage, PROT_READ | PROT_WRITE, MAP_SHARED, s->lck, 0);
+        if (p == MAP_FAILED) {
+            s->lckMapFailed = true;
+            return nullptr;
+        }
+        s->lckMap = static_cast<uint8_t *>(p);
+    }
+    return reinterpret_cast<uint64_t *>(s->lckMap + kChangeWordAt);
+}
+
+// Runs an access to the lock file's page with the guard up; false, with the word given up on,
+// when the file no longer holds the page.
+template <class Access> bool LockPageGuarded(IsamFile *f, Access &&access) {
+    gMapGuarded = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    access();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gMapGuarded = 0;
+    if (!gMapFaulted)
+        return true;
+    gMapFaulted = 0;
+    UnmapLockPage(*f->files);
+    f->files->lckMapFailed = true;
+    return false;
+}
+
+} // namespace
+
+uint64_t ChangeWord(IsamFile *f) {
+    uint64_t *place = ChangeWordPlace(f);
+    uint64_t word = 0;
+    if (!place)
+        return 0;
+    if (!LockPageGuarded(f, [&] { word = __atomic_load_n(place, __ATOMIC_ACQUIRE); }))
+        return 0;
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+bool SetChangeWord(IsamFile *f, uint64_t word) {
+    uint64_t *place = ChangeWordPlace(f);
+    if (!place)
+        return false;
+    uint64_t bytes = word;
+    if constexpr (std::endian::native == std::endian::little)
+        bytes = __builtin_bswap64(bytes);
+    // A word of 0 is seen before anything the change writes after it; a new word after
+    // everything the change wrote before it.
+    return LockPageGuarded(f, [&] {
+        __atomic_store_n(place, bytes, __ATOMIC_RELEASE);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    });
 }
 
 } // namespace isam

@@ -220,6 +220,8 @@ struct SharedFiles {
     ~SharedFiles();
     int idx = -1, dat = -1, lck = -1, jnl = -1;
     FileMap idxMap, datMap;
+    uint8_t *lckMap = nullptr; // the lock file's first page
+    bool lckMapFailed = false;
     uint64_t idxInode = 0; // of the open index file, named in the journal
     uint64_t lckDevice = 0, lckInode = 0; // of the open lock file, once asked for
     int users = 0;
@@ -251,6 +253,7 @@ struct IsamFile {
     int32_t mask = 0;
     std::vector<uint8_t> dict;
     std::vector<uint8_t> dictDisk; // node 1 as the file holds it
+    std::vector<uint8_t> dictScratch; // node 1 as a mapping showed it
     std::vector<uint8_t> recordBuffer;
     std::vector<PendingWrite> pending;
     std::vector<uint8_t> journal; // the journal of the change being written
@@ -352,6 +355,21 @@ bool JournalGoesWith(IsamFile *f, const uint8_t *dict);
 // Removes the set's journal once no change needs it (none under way, none cut short); the
 // caller has the set to itself. Never fails.
 void RemoveSpentJournal(IsamFile *f);
+// The lock file's change word, bytes 8 to 15 (big-endian, read and written whole through a
+// mapping): 0 while a change of a shared open is under way (or none has said anything), else
+// what the last one that ended left there: the dictionary's change counter it ended at (bits
+// 32-63), 16 bits of the index file's inode (bits 16-31), how many changes back index nodes
+// last changed (bits 1-15, at most 0x7FFF) and bit 0 set. A change made without it leaves a
+// counter there that is not the dictionary's.
+constexpr uint32_t kNodesBackMax = 0x7FFF;
+uint64_t MakeChangeWord(IsamFile *f, uint32_t counter, uint32_t nodesBack);
+// Whether the word says the change that ended at `counter` on this index file is whole; then
+// `nodesBack` is taken from it.
+bool ChangeWordEnded(IsamFile *f, uint64_t word, uint32_t counter, uint32_t *nodesBack);
+// As the mapping of the lock file shows it now; 0 when it cannot be read.
+uint64_t ChangeWord(IsamFile *f);
+// Writes it; false when that failed (the word is then no longer looked at by this process).
+bool SetChangeWord(IsamFile *f, uint64_t word);
 // Fault injection for tests: the write that comes after `afterWrites` more writes to a set's
 // index, data or journal file fails with `errnoValue`. errnoValue 0 switches it off.
 void SetWriteFault(int errnoValue, int afterWrites);
@@ -397,6 +415,12 @@ inline int32_t SlotMask(const IsamFile *f) {
 }
 void BuildDictionary(IsamFile *f);
 void ReadDictionary(IsamFile *f);
+// Takes the dictionary node 1's mapping shows at change counter `counter` without the access
+// lock, when the change word says the change that made it has ended and the set's indexes and
+// record length are the ones the open knows; its nodes are then checked against the file
+// before use unless no change since the open's counter touched them. `word` is the change
+// word it went by. False, with the open as it was, when it cannot.
+bool AdoptMappedDictionary(IsamFile *f, uint32_t counter, uint64_t *word);
 void WriteDictionary(IsamFile *f);
 void WriteEntryCount(IsamFile *f);
 bool KeyDescriptionValid(const KeyDescription &k, int recordLength);

@@ -213,6 +213,88 @@ TEST_P(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
     EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
 }
 
+// Turn by turn, so that no change falls inside a read: every read right after another
+// process's change, whether it changed index nodes or only a record, is served without the
+// lock and sees that change; the reader's own changes in between go on from what it read.
+TEST_P(SharedReads, ReadsAfterAnotherProcesssChangeAreServedUnlockedAndSeeIt) {
+    constexpr int kRounds = 1500;
+    struct Turn {
+        int key;      // the key the change was about
+        uint32_t seq; // the record it now holds, 0 when it was deleted
+    };
+    auto *turn = static_cast<Turn *>(
+        mmap(nullptr, sizeof(Turn), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(turn, MAP_FAILED);
+    Child writer([&](Child &c) {
+        int fd = isopen(base.c_str(), ISINOUT);
+        if (fd < 0)
+            return 2;
+        std::mt19937 rng(9);
+        std::set<int> fillers;
+        for (uint32_t seq = 1; c.Await() == 'g'; ++seq) {
+            if (seq % 2) { // a record rewritten in place: no node changes
+                const int k = static_cast<int>(rng() % kChecked) * 10;
+                if (isrewrite(fd, Rec(k, seq, length).data()) != 0)
+                    return 3;
+                *turn = Turn{k, seq};
+            } else { // a key added or taken away
+                const int filler = static_cast<int>(rng() % kChecked) * 10 + 5;
+                const bool there = fillers.erase(filler) != 0;
+                if (!there)
+                    fillers.insert(filler);
+                std::string r = Rec(filler, there ? 0 : seq, length);
+                if ((there ? isdelete(fd, r.data()) : iswrite(fd, r.data())) != 0)
+                    return 4;
+                *turn = Turn{filler, there ? 0 : seq};
+            }
+            c.Say();
+        }
+        isclose(fd);
+        return 0;
+    });
+    Child reader([&](Child &c) {
+        int fd = isopen(base.c_str(), ISINOUT);
+        if (fd < 0)
+            return 2;
+        std::string rec(static_cast<size_t>(length), '\0');
+        uint64_t reads = 0, served = 0, again = 0, servedBefore = 0;
+        isam::UnlockedReadCounts(&servedBefore, &again);
+        for (uint32_t round = 0; c.Await() == 'g'; ++round) {
+            const Turn t = *turn;
+            rec = Rec(t.key, 0, length);
+            const int r = isread(fd, rec.data(), ISEQUAL);
+            ++reads;
+            if (t.seq == 0 ? r != -1 || iserrno != ENOREC : r != 0 || rec != Rec(t.key, t.seq, length))
+                return 10;
+            // The neighbours in key order are there too.
+            if (isread(fd, rec.data(), ISNEXT) != 0 && iserrno != EENDFILE)
+                return 11;
+            ++reads;
+            if (round % 7 == 0 && t.seq != 0 && isrewrite(fd, Rec(t.key, t.seq, length).data()) != 0)
+                return 12;
+            c.Say();
+        }
+        isam::UnlockedReadCounts(&served, &again);
+        isclose(fd);
+        return served - servedBefore == reads ? 0 : 13;
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        writer.Go();
+        if (writer.Hear() != 'r')
+            break;
+        reader.Go();
+        if (reader.Hear() != 'r')
+            break;
+    }
+    writer.Go('s');
+    reader.Go('s');
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(reader.Wait(), 0);
+    munmap(turn, sizeof(Turn));
+    std::string report;
+    EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
+}
+
 INSTANTIATE_TEST_SUITE_P(RecordLengths, SharedReads, ::testing::Values(32, 16384));
 
 } // namespace

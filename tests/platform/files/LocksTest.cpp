@@ -22,6 +22,12 @@ TEST(Locks, WaitsEndWhenTheHolderLetsGoOrTheBoundPasses) {
     ASSERT_EQ(TryLockRange(holder, 10, 5), LockResult::Granted);
     EXPECT_EQ(TryLockRange(waiter, 12, 1), LockResult::Refused);
     EXPECT_EQ(TryLockRange(waiter, 15, 1), LockResult::Granted);
+    // A test sees what another holds, never what its own description holds, and takes nothing.
+    EXPECT_EQ(TestLockRange(waiter, 14, 1), LockResult::Refused);
+    EXPECT_EQ(TestLockRange(holder, 12, 1), LockResult::Granted);
+    EXPECT_EQ(TestLockRange(waiter, 16, 1), LockResult::Granted);
+    EXPECT_EQ(TryLockRange(holder, 16, 1), LockResult::Granted);
+    EXPECT_TRUE(UnlockRange(holder, 16, 1));
     EXPECT_EQ(WaitLockRange(waiter, 12, 1, 0), LockResult::Refused);
     EXPECT_EQ(WaitLockRange(waiter, 12, 1, 30), LockResult::Refused);
     // A blocked wait, bounded or not, is granted once the range is let go.
