@@ -302,6 +302,7 @@ void ReadSteps(IsamFile *f, char *record, char *out, int mode) {
     const int rmode = mode & 0xFF;
     if (mode < 0 || rmode > ISGTEQ)
         Fail(f, EBADARG, 0);
+    const size_t cached = f->nodeCount;
     if (lockBits && !f->hasData())
         Fail(f, EBADARG, 0);
     if (f->lockMode() == ISAUTOLOCK) {
@@ -377,7 +378,8 @@ void ReadSteps(IsamFile *f, char *record, char *out, int mode) {
         f->mask = SlotMask(f);
     if (lockFailed)
         Fail(f, ELOCKED, 0);
-    TrimNodeCache(f);
+    if (f->nodeCount > cached) // only nodes this call cached can take the cache past its limit
+        TrimNodeCache(f);
 }
 
 bool gUnlockedReads = true;
