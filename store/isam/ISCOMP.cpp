@@ -1,6 +1,7 @@
 // Key compression of index entries: same-key, leading and trailing compression.
 #include "store/isam/IsamFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace isam {
@@ -133,10 +134,9 @@ bool LayOut(IsamFile *f, const IndexCursor &c, const Entries &e, const NodeBuffe
 }
 
 // The laid-out bytes become the node's; the node is changed (keeping what the file holds).
-void TakeBytes(IsamFile *f, NodeBuffer *b, std::vector<uint8_t> &out) {
-    b->bytes.swap(out);
-    if (b->state == 1 && b->original.empty())
-        b->original.swap(out); // what the file holds
+void TakeBytes(IsamFile *f, NodeBuffer *b, const std::vector<uint8_t> &out) {
+    KeepOriginal(f, b);
+    std::copy(out.begin(), out.end(), b->bytes.begin());
     if (b->state != 2)
         f->dirty.push_back(b->number);
     b->state = 2;

@@ -95,7 +95,7 @@ void InsertAt(IsamFile *f, IndexCursor &c, size_t d, int p, const uint8_t *key, 
     root.keyLength = c.keyLength;
     root.insert(0, sepKey, sepDup, siblingNumber);
     root.insert(1, sepKey, sepDup, moved);
-    b->bytes.assign(f->nodeSize, 0);
+    b->bytes.fill(0);
     if (!EncodeNode(f, c, std::move(root), b))
         Corrupt(f, "ISGROW", __LINE__);
 }

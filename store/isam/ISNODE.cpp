@@ -43,10 +43,9 @@ NodeBuffer *LoadNode(IsamFile *f, uint32_t n) {
             return cached;
         }
     }
-    auto b = std::make_unique<NodeBuffer>();
+    auto b = std::make_unique_for_overwrite<NodeBuffer>(); // its bytes come from the file
     b->number = n;
     b->epoch = f->epoch;
-    b->bytes.assign(f->nodeSize, 0);
     ReadAt(f, kIndexFile, b->bytes.data(), f->nodeSize, at);
     b->state = 1;
     NodeBuffer *raw = b.get();
@@ -61,26 +60,31 @@ void ForgetNode(IsamFile *f, uint32_t n) {
     }
 }
 
-void WillChange(IsamFile *f, NodeBuffer *b) {
+void KeepOriginal(IsamFile *f, NodeBuffer *b) {
     if (b->state == 1 && b->original.empty()) {
         if (b->original.capacity() == 0)
             b->original = SpareBuffer(f);
         b->original.assign(b->bytes.begin(), b->bytes.end());
     }
+}
+
+void WillChange(IsamFile *f, NodeBuffer *b) {
+    KeepOriginal(f, b);
     MarkChanged(f, b);
 }
 
 NodeBuffer *NewNode(IsamFile *f, uint32_t n) {
     if (n < 2 || n > f->nodeList.last)
         Corrupt(f, "ISIDXIO", __LINE__);
-    auto b = std::make_unique<NodeBuffer>();
+    auto b = std::make_unique<NodeBuffer>(); // zeroed
     b->number = n;
-    b->bytes.assign(f->nodeSize, 0);
     b->state = 2;
     b->epoch = f->epoch;
     f->dirty.push_back(n);
-    if (NodeBuffer *old = CachedNode(f, n); old && old->state != 0 && old->epoch == f->epoch)
-        b->original = old->state == 2 ? std::move(old->original) : std::move(old->bytes);
+    if (NodeBuffer *old = CachedNode(f, n); old && old->state != 0 && old->epoch == f->epoch) {
+        KeepOriginal(f, old);
+        b->original = std::move(old->original);
+    }
     NodeBuffer *raw = b.get();
     PutNode(f, n, std::move(b));
     return raw;

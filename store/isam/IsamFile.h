@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <csignal>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -161,7 +162,7 @@ struct NodeBuffer {
     uint8_t state = 0; // 1 read and unchanged, 2 changed
     bool used = false; // since the cache was last trimmed
     uint32_t epoch = 0; // the open's epoch it was read or checked in
-    std::vector<uint8_t> bytes;
+    std::array<uint8_t, kNodeSize> bytes;
     std::optional<Entries> decoded; // entries of a B-tree node, made on first use
     std::vector<uint8_t> original;    // the bytes on disk, kept when a read node is changed
 };
@@ -482,6 +483,8 @@ NodeBuffer *NewNode(IsamFile *f, uint32_t n); // zeroed, changed
 void MarkChanged(IsamFile *f, NodeBuffer *b);
 // Before a node's bytes are changed in place: keeps what the file holds and lists it.
 void WillChange(IsamFile *f, NodeBuffer *b);
+// Keeps the bytes of a node read and unchanged as what the file holds.
+void KeepOriginal(IsamFile *f, NodeBuffer *b);
 void ForgetNode(IsamFile *f, uint32_t n);
 void FlushNodes(IsamFile *f);
 void DropNodes(IsamFile *f, bool all);
