@@ -128,8 +128,8 @@ void NodesMayHaveChanged(IsamFile *f) {
 }
 
 void TrimNodeCache(IsamFile *f) {
-    // Every node of an index of a few million records: 64 MB of node bytes at most, about as
-    // much again in their decoded entries.
+    // Every node of an index of a few million records: 64 MB of node bytes at most, and as
+    // much again at most in the decoded entries of nodes with compressed keys.
     const size_t limit = std::clamp<size_t>(f->nodeList.last + f->nodeList.last / 4, 8192, 65536);
     if (f->nodeCount <= limit)
         return;
