@@ -284,7 +284,7 @@ SharedFiles::~SharedFiles() {
     UnmapLockPage(*this);
 }
 
-const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length) {
+const uint8_t *MapFurther(IsamFile *f, int type, int64_t offset, size_t length) {
     FileMap *m = MapOf(f, type);
     if (!m || offset < 0)
         return nullptr;

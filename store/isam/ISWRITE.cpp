@@ -207,11 +207,8 @@ void ReadSlot(IsamFile *f, uint8_t *record, int32_t n) {
     const int64_t at = SlotOffset(f, n);
     // Straight from the mapping once reads go through it (ReadAt) and when this call has
     // written nothing the slot may lie in.
-    const FileMap *map = f->files ? &f->files->datMap : nullptr;
-    const uint8_t *m = nullptr;
-    if (map && map->warm && f->pending.empty())
-        m = at + f->slotSize <= map->known ? map->bytes + at : Mapped(f, kDataFile, at, f->slotSize);
-    if (m) {
+    const bool direct = f->files && f->files->datMap.warm && f->pending.empty();
+    if (const uint8_t *m = direct ? Mapped(f, kDataFile, at, f->slotSize) : nullptr) {
         ReadGuarded(f, kDataFile, [&] { std::memcpy(buffer, m, static_cast<size_t>(f->slotSize)); });
     } else {
         ReadAt(f, kDataFile, buffer, f->slotSize, at);

@@ -310,8 +310,18 @@ int64_t FileSize(IsamFile *f, int type);
 // Asks the processor for data-file bytes ahead of their use.
 void PrefetchData(IsamFile *f, int64_t offset, size_t length);
 // The bytes [offset, offset + length) of the index or data file in its mapping; null when the
-// file does not hold them or cannot be mapped. Read them only through the two below.
-const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length);
+// file does not hold them or cannot be mapped. Read them only through ReadGuarded or the
+// functions below. Bytes past what the mapping has seen take MapFurther.
+const uint8_t *MapFurther(IsamFile *f, int type, int64_t offset, size_t length);
+inline const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t length) {
+    const FileMap *m = !f->files                ? nullptr
+                       : type == kIndexFile ? &f->files->idxMap
+                       : type == kDataFile  ? &f->files->datMap
+                                            : nullptr;
+    if (m && offset >= 0 && offset + static_cast<int64_t>(length) <= m->known)
+        return m->bytes + offset;
+    return MapFurther(f, type, offset, length);
+}
 // Copies those bytes from the mapping, or compares them with `bytes`; false when they are not
 // mapped (or, for the comparison, differ). A file cut short under the mapping fails the call
 // with 105.
