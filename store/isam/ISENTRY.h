@@ -9,9 +9,9 @@ namespace isam {
 
 bool EntryCheck(IsamFile *f, int kind);
 
-// Runs body(f) for an open file; returns 0 or -1 and copies the status values out.
-template <class Body> int RunCall(int fileNumber, int kind, Body &&body) {
-    IsamFile *f = LookupFile(fileNumber);
+// Runs body(f) for an open file (f from LookupFile); returns 0 or -1 and copies the status
+// values out.
+template <class Body> int RunCall(IsamFile *f, int kind, Body &&body) {
     if (!f) {
         iserrno = ENOTOPEN;
         return -1;
@@ -28,6 +28,9 @@ template <class Body> int RunCall(int fileNumber, int kind, Body &&body) {
     }
     CopyStatusOut(f);
     return ok ? 0 : -1;
+}
+template <class Body> int RunCall(int fileNumber, int kind, Body &&body) {
+    return RunCall(LookupFile(fileNumber), kind, body);
 }
 
 } // namespace isam

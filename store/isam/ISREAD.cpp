@@ -671,8 +671,8 @@ bool FindRecordInIndex(IsamFile *f, int32_t n) {
     return false;
 }
 
-int ReadCall(int fileNumber, char *record, int mode) {
-    return RunCall(fileNumber, kOpRead, [&](IsamFile *f) { ReadBody(f, record, mode); });
+int ReadCall(IsamFile *f, char *record, int mode) {
+    return RunCall(f, kOpRead, [&](IsamFile *f) { ReadBody(f, record, mode); });
 }
 
 void SetUnlockedReads(bool on) { gUnlockedReads = on; }
@@ -692,8 +692,8 @@ extern "C" {
 int isread(int fileNumber, char *record, int mode) {
     IsamFile *f = LookupFile(fileNumber);
     if (!f || !f->filter)
-        return ReadCall(fileNumber, record, mode);
-    int result = ReadCall(fileNumber, record, mode);
+        return ReadCall(f, record, mode);
+    int result = ReadCall(f, record, mode);
     while (result == 0 && !f->filter(fileNumber, record, mode)) {
         if (iserrno != 0) {
             f->errnum = iserrno;
@@ -715,7 +715,7 @@ int isread(int fileNumber, char *record, int mode) {
             CopyStatusOut(f);
             return -1;
         }
-        result = ReadCall(fileNumber, record, next | (mode & 0xFF00));
+        result = ReadCall(LookupFile(fileNumber), record, next | (mode & 0xFF00));
     }
     return result;
 }
