@@ -132,8 +132,8 @@ void Refresh(IsamFile *f) {
     // No change under way while this open holds the access lock: the change word goes with
     // the dictionary when it names its counter.
     uint32_t back = 0;
-    if (f->counter != before &&
-        !(ChangeWordEnded(f, ChangeWord(f), f->counter, &back) && f->counter - before <= back)) {
+    if (f->counter != before && !(UnlockedReadsOn() && ChangeWordEnded(f, ChangeWord(f), f->counter, &back) &&
+                                  f->counter - before <= back)) {
         NodesMayHaveChanged(f);
         ResetPaths(f);
     }

@@ -676,6 +676,7 @@ int ReadCall(IsamFile *f, char *record, int mode) {
 }
 
 void SetUnlockedReads(bool on) { gUnlockedReads = on; }
+bool UnlockedReadsOn() { return gUnlockedReads; }
 void SetUnlockedReadPause(void (*pause)()) { gUnlockedPause = pause; }
 
 void UnlockedReadCounts(uint64_t *served, uint64_t *again) {

@@ -545,7 +545,7 @@ struct WordAfter {
 };
 
 WordAfter ClearChangeWord(IsamFile *f, const std::vector<PendingWrite> &writes, const uint8_t *dict) {
-    if ((f->lockBits & kExclOpen) || f->fd(kLockFile) < 0)
+    if ((f->lockBits & kExclOpen) || f->fd(kLockFile) < 0 || !UnlockedReadsOn())
         return {};
     const uint32_t was = Load(f->dictDisk.data() + kDictCounter, 4), now = Load(dict + kDictCounter, 4);
     const uint64_t word = ChangeWord(f);

@@ -523,8 +523,10 @@ inline const Entries &NodeEntries(IsamFile *f, const IndexCursor &c, uint32_t n)
 
 // ---- tree walking and reading (ISREAD) ----
 // Shared reads served from the caches without a system call while no other process changes
-// the set (on by default; a process may switch them off).
+// the set (on by default; a process may switch them off, and then also keeps nothing of the
+// lock file's change word, as code without them).
 void SetUnlockedReads(bool on);
+bool UnlockedReadsOn();
 // Reads this process served without the lock, and those it ran again under the lock.
 void UnlockedReadCounts(uint64_t *served, uint64_t *again);
 // For tests: a function each such read calls once it has found the set unchanged, before it

@@ -71,17 +71,19 @@ struct SharedReads : ::testing::TestWithParam<int> {
         munmap(board, sizeof(Board));
     }
 
-    // Rewrites checked records and adds and removes fillers between them until told to stop.
-    int Write(Child &c) {
+    // Rewrites checked records and adds and removes fillers between them until told to stop:
+    // those of every `parts`-th checked key from `part` on, beside writers of the other parts.
+    int Write(Child &c, int part = 0, int parts = 1) {
         int fd = isopen(base.c_str(), ISINOUT);
         if (fd < 0)
             return 2;
-        std::mt19937 rng(5);
+        std::mt19937 rng(5 + part);
+        auto pick = [&] { return static_cast<int>(rng() % (kChecked / parts)) * parts + part; };
         std::set<int> fillers;
         c.Say();
-        for (uint32_t seq = 1; !c.Told(); ++seq) {
-            const int k = static_cast<int>(rng() % kChecked);
-            board->started.store(seq, std::memory_order_release);
+        while (!c.Told()) {
+            const int k = pick();
+            const uint32_t seq = board->started.fetch_add(1, std::memory_order_acq_rel) + 1;
             if (rng() % 2) { // in place
                 if (isrewrite(fd, Rec(k * 10, seq, length).data()) != 0)
                     return 3;
@@ -93,7 +95,7 @@ struct SharedReads : ::testing::TestWithParam<int> {
                 board->gone[k].fetch_add(1, std::memory_order_acq_rel);
             }
             board->latest[k].store(seq, std::memory_order_release);
-            const int filler = static_cast<int>(rng() % kChecked) * 10 + 5;
+            const int filler = pick() * 10 + 5;
             const bool there = fillers.count(filler) != 0;
             std::string rec = Rec(filler, 0, length);
             if ((there ? isdelete(fd, rec.data()) : iswrite(fd, rec.data())) != 0)
@@ -203,6 +205,47 @@ TEST_P(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
     const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
     writer.Go();
     EXPECT_EQ(writer.Wait(), 0);
+    unlocked.Go();
+    locked.Go();
+    EXPECT_EQ(unlocked.Wait(), 0);
+    EXPECT_EQ(locked.Wait(), 0);
+    ASSERT_TRUE(readersDone);
+    EXPECT_EQ(board->digest[0].load(), board->digest[1].load());
+    std::string report;
+    EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
+}
+
+// The same beside two writers, one of which keeps nothing of the lock file's change word (as
+// code from before it): every change of either falls inside some reads.
+TEST_P(SharedReads, UnlockedReadersStayCurrentBesideAWriterOfOlderCode) {
+    Child writer([&](Child &c) {
+        c.Await();
+        return Write(c, 0, 2);
+    });
+    Child older([&](Child &c) {
+        isam::SetUnlockedReads(false);
+        c.Await();
+        return Write(c, 1, 2);
+    });
+    Child unlocked([&](Child &c) {
+        c.Await();
+        return Read(c, 0, true);
+    });
+    Child locked([&](Child &c) {
+        c.Await();
+        return Read(c, 1, false);
+    });
+    writer.Go();
+    older.Go();
+    ASSERT_EQ(writer.Hear(), 'r');
+    ASSERT_EQ(older.Hear(), 'r');
+    unlocked.Go();
+    locked.Go();
+    const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
+    writer.Go();
+    older.Go();
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(older.Wait(), 0);
     unlocked.Go();
     locked.Go();
     EXPECT_EQ(unlocked.Wait(), 0);
