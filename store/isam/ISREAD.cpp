@@ -137,7 +137,16 @@ bool TreeSearch(IsamFile *f, IndexCursor &c, const uint8_t *key, bool above) {
         PushChild(f, c);
         found = NodeSearch(f, c, key, above);
     }
-    return found ? true : TreeNext(f, c);
+    if (!found)
+        return TreeNext(f, c);
+    // The record of the entry found is most likely the one to be read: asked for now, it
+    // comes while the entry is checked.
+    if (f->hasData()) {
+        const PathStep &s = c.path.back();
+        PrefetchData(f, static_cast<int64_t>(NodeEntries(f, c, s.node).ptr(s.index)) * f->slotSize - f->slotSize,
+                     f->slotSize);
+    }
+    return true;
 }
 
 bool SearchCurrent(IsamFile *f, IndexCursor &c) {
