@@ -8,9 +8,11 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <set>
 #include <sys/mman.h>
+#include <vector>
 
 using namespace isamtest;
 using testsupport::TempDir;
@@ -183,78 +185,57 @@ struct SharedReads : ::testing::TestWithParam<int> {
         isclose(fd);
         return 0;
     }
+
+    // A reader with unlocked reads and one without, beside writers of one part each of the
+    // checked keys (true: a writer with unlocked reads switched off): both readers see only
+    // current records, and end with the same scan of the set.
+    void ReadersBesideWriters(std::initializer_list<bool> writersOff) {
+        const int parts = static_cast<int>(writersOff.size());
+        std::vector<std::unique_ptr<Child>> writers;
+        for (bool off : writersOff) {
+            const int part = static_cast<int>(writers.size());
+            writers.push_back(std::make_unique<Child>([&, part, off](Child &c) {
+                if (off)
+                    isam::SetUnlockedReads(false);
+                c.Await();
+                return Write(c, part, parts);
+            }));
+        }
+        Child unlocked([&](Child &c) {
+            c.Await();
+            return Read(c, 0, true);
+        });
+        Child locked([&](Child &c) {
+            c.Await();
+            return Read(c, 1, false);
+        });
+        for (auto &w : writers)
+            w->Go();
+        for (auto &w : writers)
+            ASSERT_EQ(w->Hear(), 'r');
+        unlocked.Go();
+        locked.Go();
+        const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
+        for (auto &w : writers)
+            w->Go();
+        for (auto &w : writers)
+            EXPECT_EQ(w->Wait(), 0);
+        unlocked.Go();
+        locked.Go();
+        EXPECT_EQ(unlocked.Wait(), 0);
+        EXPECT_EQ(locked.Wait(), 0);
+        ASSERT_TRUE(readersDone);
+        EXPECT_EQ(board->digest[0].load(), board->digest[1].load());
+        std::string report;
+        EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
+    }
 };
 
-TEST_P(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) {
-    Child writer([&](Child &c) {
-        c.Await();
-        return Write(c);
-    });
-    Child unlocked([&](Child &c) {
-        c.Await();
-        return Read(c, 0, true);
-    });
-    Child locked([&](Child &c) {
-        c.Await();
-        return Read(c, 1, false);
-    });
-    writer.Go();
-    ASSERT_EQ(writer.Hear(), 'r');
-    unlocked.Go();
-    locked.Go();
-    const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
-    writer.Go();
-    EXPECT_EQ(writer.Wait(), 0);
-    unlocked.Go();
-    locked.Go();
-    EXPECT_EQ(unlocked.Wait(), 0);
-    EXPECT_EQ(locked.Wait(), 0);
-    ASSERT_TRUE(readersDone);
-    EXPECT_EQ(board->digest[0].load(), board->digest[1].load());
-    std::string report;
-    EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
-}
+TEST_P(SharedReads, UnlockedAndLockedReadersSeeOnlyCurrentRecordsAndAgree) { ReadersBesideWriters({false}); }
 
 // The same beside two writers, one of which keeps nothing of the lock file's change word (as
 // code from before it): every change of either falls inside some reads.
-TEST_P(SharedReads, UnlockedReadersStayCurrentBesideAWriterOfOlderCode) {
-    Child writer([&](Child &c) {
-        c.Await();
-        return Write(c, 0, 2);
-    });
-    Child older([&](Child &c) {
-        isam::SetUnlockedReads(false);
-        c.Await();
-        return Write(c, 1, 2);
-    });
-    Child unlocked([&](Child &c) {
-        c.Await();
-        return Read(c, 0, true);
-    });
-    Child locked([&](Child &c) {
-        c.Await();
-        return Read(c, 1, false);
-    });
-    writer.Go();
-    older.Go();
-    ASSERT_EQ(writer.Hear(), 'r');
-    ASSERT_EQ(older.Hear(), 'r');
-    unlocked.Go();
-    locked.Go();
-    const bool readersDone = unlocked.Hear() == 'r' && locked.Hear() == 'r';
-    writer.Go();
-    older.Go();
-    EXPECT_EQ(writer.Wait(), 0);
-    EXPECT_EQ(older.Wait(), 0);
-    unlocked.Go();
-    locked.Go();
-    EXPECT_EQ(unlocked.Wait(), 0);
-    EXPECT_EQ(locked.Wait(), 0);
-    ASSERT_TRUE(readersDone);
-    EXPECT_EQ(board->digest[0].load(), board->digest[1].load());
-    std::string report;
-    EXPECT_EQ(isam::CheckFileSet(base, &report), 0) << report;
-}
+TEST_P(SharedReads, UnlockedReadersStayCurrentBesideAWriterOfOlderCode) { ReadersBesideWriters({false, true}); }
 
 // Turn by turn, so that no change falls inside a read: every read right after another
 // process's change, whether it changed index nodes or only a record, is served without the
