@@ -15,7 +15,7 @@ constexpr int64_t kRegion = 0x20000000;
 constexpr int64_t kOpenBase = 0;
 constexpr int64_t kAccessBase = 0x20000000;
 constexpr int64_t kRecordBase = 0x40000000;
-constexpr auto kAccessSpin = std::chrono::microseconds(20);
+constexpr auto kAccessSpin = std::chrono::microseconds(50);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
