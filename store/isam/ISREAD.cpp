@@ -490,7 +490,9 @@ bool UnlockedRead(IsamFile *f, char *record, int mode) {
 }
 
 void ReadBody(IsamFile *f, char *record, int mode) {
-    if (UnlockedRead(f, record, mode))
+    // A read that met another process's change tries once more: that change has most often
+    // ended by then.
+    if (UnlockedRead(f, record, mode) || UnlockedRead(f, record, mode))
         return;
     TakeAccessLock(f, false);
     Refresh(f);
