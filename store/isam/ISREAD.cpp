@@ -182,25 +182,39 @@ void SetCurrentFromPath(IsamFile *f, IndexCursor &c) {
     f->recnum = static_cast<int32_t>(ptr);
 }
 
-// The step of a walk to the neighbouring entry within the same leaf, taken directly when the
-// path still stands on the current entry (as RefindCurrent would find it at once); the entry
-// stepped to becomes current.
-bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
-    PathStep &s = c.path.back();
-    const NodeBuffer *b = CachedNode(f, s.node);
+// The neighbour `step` away of the current entry within the same cached leaf, when the path
+// still stands on the current entry (as RefindCurrent would find it at once): its index, with
+// the leaf's node and entries; -1 when the step is to take the general path.
+inline int LeafNeighbour(IsamFile *f, IndexCursor &c, int step, NodeBuffer **node) {
+    const PathStep &s = c.path.back();
+    NodeBuffer *b = CachedNode(f, s.node);
     if (!b || !b->decoded || b->epoch != f->epoch)
-        return false;
+        return -1;
     const Entries &e = *b->decoded;
     const int next = s.index + step;
     if (e.level != 0 || s.index < 0 || s.index >= e.count() || next < 0 || next >= e.count() ||
         static_cast<int32_t>(e.ptr(s.index)) != c.currentRecord || e.dup(s.index) != c.currentDup ||
         (!f->hasData() && !KeysEqual(c, e.key(s.index), c.currentKey)))
-        return false;
-    s.index = next;
+        return -1;
+    *node = b;
+    return next;
+}
+
+// Makes the leaf's entry `next` current.
+inline void StepTo(IsamFile *f, IndexCursor &c, const Entries &e, int next) {
+    c.path.back().index = next;
     std::memcpy(c.currentKey, e.key(next), c.keyLength);
     c.currentRecord = static_cast<int32_t>(e.ptr(next));
     c.currentDup = e.dup(next);
     f->recnum = c.currentRecord;
+}
+
+bool StepInLeaf(IsamFile *f, IndexCursor &c, int step) {
+    NodeBuffer *b;
+    const int next = LeafNeighbour(f, c, step, &b);
+    if (next < 0)
+        return false;
+    StepTo(f, c, *b->decoded, next);
     return true;
 }
 
@@ -389,6 +403,52 @@ void ReadSteps(IsamFile *f, char *record, char *out, int mode) {
         Fail(f, ELOCKED, 0);
     if (f->nodeCount > cached) // only nodes this call cached can take the cache past its limit
         TrimNodeCache(f);
+}
+
+// isread ISNEXT or ISPREV, no lock bits, on an exclusive open, when the entry to read stands
+// beside the current one in its cached leaf and the data mapping is warm: the call's whole work
+// as the general path does it (the same result, status, position and state), with the slot
+// copied from the mapping straight to the caller. False, with nothing changed, when the call
+// is to take the general path; else *result is the call's result.
+bool StepRead(IsamFile *f, char *record, int mode, int *result) {
+    if (!f || (mode != ISNEXT && mode != ISPREV) || !record || f->filter || f->slot == 0 ||
+        !f->exclusive() || !(f->lockBits & kExclOpen) || f->lockMode() == ISAUTOLOCK ||
+        (f->mode & ISMASKED) || (f->mode & 3) == ISOUTPUT || !f->hasData() ||
+        (f->state & (mode == ISNEXT ? kBeforeCurrent : kAfterCurrent)) || !f->pending.empty() ||
+        !f->files || !f->files->datMap.warm)
+        return false;
+    IndexCursor *c = CurrentCursor(f);
+    // A root leaf's entries are checked against their records: the general path does that.
+    if (!c || c->currentRecord == 0 || c->path.size() < 2)
+        return false;
+    NodeBuffer *b;
+    const int next = LeafNeighbour(f, *c, mode == ISNEXT ? 1 : -1, &b);
+    if (next < 0)
+        return false;
+    const Entries &e = *b->decoded;
+    const int32_t n = static_cast<int32_t>(e.ptr(next));
+    if (n < 1 || static_cast<uint32_t>(n) > f->recordList.last)
+        return false;
+    const uint8_t *slot = Mapped(f, kDataFile, static_cast<int64_t>(n - 1) * f->slotSize, f->slotSize);
+    if (!slot)
+        return false;
+    f->reclen = isreclen;
+    f->errnum = 0;
+    f->errio = 0;
+    f->opKind = kOpRead;
+    f->bufferSlot = 0;
+    c->compareLength = c->keyLength;
+    b->used = true;
+    StepTo(f, *c, e, next);
+    f->state &= ~(kBeforeCurrent | kAfterCurrent | kNoCurrent);
+    *result = 0;
+    try {
+        ReadGuarded(f, kDataFile, [&] { std::memcpy(record, slot, static_cast<size_t>(f->recordLength)); });
+    } catch (const CallFailed &) {
+        *result = -1;
+    }
+    CopyStatusOut(f);
+    return true;
 }
 
 bool gUnlockedReads = true;
@@ -703,6 +763,9 @@ extern "C" {
 
 int isread(int fileNumber, char *record, int mode) {
     IsamFile *f = LookupFile(fileNumber);
+    int stepped;
+    if (StepRead(f, record, mode, &stepped))
+        return stepped;
     if (!f || !f->filter)
         return ReadCall(f, record, mode);
     int result = ReadCall(f, record, mode);
