@@ -27,13 +27,19 @@ bool InjectFault() {
     return true;
 }
 
-int SetLock(int fd, short type, int64_t offset, int64_t length) {
+// A lock request of `type` over [offset, offset + length).
+struct flock Range(short type, int64_t offset, int64_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
     fl.l_pid = 0; // required by open-file-description locks
+    return fl;
+}
+
+int SetLock(int fd, short type, int64_t offset, int64_t length) {
+    struct flock fl = Range(type, offset, length);
     return fcntl(fd, F_OFD_SETLK, &fl);
 }
 
@@ -56,12 +62,7 @@ LockResult TryLockRange(int fd, int64_t offset, int64_t length) {
 LockResult TestLockRange(int fd, int64_t offset, int64_t length) {
     if (InjectFault())
         return LockResult::Failed;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
+    struct flock fl = Range(F_WRLCK, offset, length);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return LockResult::Failed;
     return fl.l_type == F_UNLCK ? LockResult::Granted : LockResult::Refused;
@@ -123,11 +124,7 @@ LockResult WaitLockRange(int fd, int64_t offset, int64_t length, int maxWaitMs) 
             when.it_interval.tv_nsec = 10 * 1000000;
             timer_settime(timer, 0, &when, nullptr);
         }
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(offset);
-        fl.l_len = static_cast<off_t>(length);
+        struct flock fl = Range(F_WRLCK, offset, length);
         if (fcntl(fd, F_OFD_SETLKW, &fl) == 0) {
             result = LockResult::Granted;
             break;
