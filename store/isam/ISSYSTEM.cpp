@@ -307,14 +307,6 @@ void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
     __builtin_prefetch(p + length - 1);
 }
 
-bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length) {
-    const uint8_t *m = Mapped(f, type, offset, length);
-    if (!m)
-        return false;
-    ReadGuarded(f, type, [&] { std::memcpy(buffer, m, length); });
-    return true;
-}
-
 bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces) {
     const uint8_t *m = Mapped(f, type, 0, static_cast<size_t>(f->nodeSize));
     if (!m)
@@ -872,14 +864,8 @@ uint64_t *ChangeWordPlace(IsamFile *f) {
 // Runs an access to the lock file's page with the guard up; false, with the word given up on,
 // when the file no longer holds the page.
 template <class Access> bool LockPageGuarded(IsamFile *f, Access &&access) {
-    gMapGuarded = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    access();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gMapGuarded = 0;
-    if (!gMapFaulted)
+    if (RunGuarded(access))
         return true;
-    gMapFaulted = 0;
     UnmapLockPage(*f->files);
     f->files->lckMapFailed = true;
     return false;

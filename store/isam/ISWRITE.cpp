@@ -208,11 +208,8 @@ void ReadSlot(IsamFile *f, uint8_t *record, int32_t n) {
     // Straight from the mapping once reads go through it (ReadAt) and when this call has
     // written nothing the slot may lie in.
     const bool direct = f->files && f->files->datMap.warm && f->pending.empty();
-    if (const uint8_t *m = direct ? Mapped(f, kDataFile, at, f->slotSize) : nullptr) {
-        ReadGuarded(f, kDataFile, [&] { std::memcpy(buffer, m, static_cast<size_t>(f->slotSize)); });
-    } else {
+    if (!direct || !CopyMapped(f, kDataFile, buffer, at, static_cast<size_t>(f->slotSize)))
         ReadAt(f, kDataFile, buffer, f->slotSize, at);
-    }
     f->bufferSlot = n;
     if (record)
         std::memcpy(record, buffer, static_cast<size_t>(f->recordLength));

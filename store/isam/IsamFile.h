@@ -325,7 +325,7 @@ inline const uint8_t *Mapped(IsamFile *f, int type, int64_t offset, size_t lengt
 // Copies those bytes from the mapping, or compares them with `bytes`; false when they are not
 // mapped (or, for the comparison, differ). A file cut short under the mapping fails the call
 // with 105.
-bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length);
+inline bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length);
 // The same for pieces of the file's first node.
 struct MappedPiece {
     void *to;
@@ -334,20 +334,34 @@ struct MappedPiece {
 };
 bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces);
 bool SameAsMapped(IsamFile *f, int type, const uint8_t *bytes, int64_t offset, size_t length);
-// Runs `access` on mapped bytes of the file (from Mapped) with the guard against a file cut
-// short under its mapping up: a fault there puts zeros in place and fails the call with 105.
+// The guard against a file cut short under its mapping: a fault on mapped bytes while it is
+// up puts zeros in place. RunGuarded runs `access` with it up; false when it met bytes the
+// file no longer holds.
 extern volatile sig_atomic_t gMapGuarded, gMapFaulted;
-[[noreturn]] void MappingCut(IsamFile *f, int type);
-template <class Access> void ReadGuarded(IsamFile *f, int type, Access &&access) {
+template <class Access> bool RunGuarded(Access &&access) {
     gMapGuarded = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     access();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     gMapGuarded = 0;
-    if (gMapFaulted) {
-        gMapFaulted = 0;
+    if (!gMapFaulted)
+        return true;
+    gMapFaulted = 0;
+    return false;
+}
+// Runs `access` on mapped bytes of the file (from Mapped) with the guard up; such a fault
+// fails the call with 105.
+[[noreturn]] void MappingCut(IsamFile *f, int type);
+template <class Access> void ReadGuarded(IsamFile *f, int type, Access &&access) {
+    if (!RunGuarded(access))
         MappingCut(f, type);
-    }
+}
+inline bool CopyMapped(IsamFile *f, int type, void *buffer, int64_t offset, size_t length) {
+    const uint8_t *m = Mapped(f, type, offset, length);
+    if (!m)
+        return false;
+    ReadGuarded(f, type, [&] { std::memcpy(buffer, m, length); });
+    return true;
 }
 // Writes the changes a call has made: data slots and nodes that only extend the files first,
 // then the dictionary; changes over old contents go through the journal. A failure puts the
