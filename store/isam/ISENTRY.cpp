@@ -104,26 +104,6 @@ void Corrupt(IsamFile *f, const char *unit, int line) {
     Fail(f, EBADFILE, 0);
 }
 
-bool EntryCheck(IsamFile *f, int kind) {
-    if (kind != kOpAdmin || f->slot != 0) {
-        if (f->slot == 0) {
-            errno = EBADFILE;
-            return false;
-        }
-    }
-    const int direction = f->mode & 3;
-    if ((kind == kOpRead && direction == ISOUTPUT) || (kind == kOpWrite && direction == ISINPUT)) {
-        f->errnum = EBADARG;
-        f->errio = 0;
-        return false;
-    }
-    f->errnum = 0;
-    f->errio = 0;
-    f->opKind = kind;
-    f->bufferSlot = 0; // what the record buffer holds is known within one call only
-    return true;
-}
-
 void Refresh(IsamFile *f) {
     if (f->exclusive())
         return;

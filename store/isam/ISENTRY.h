@@ -7,7 +7,26 @@
 
 namespace isam {
 
-bool EntryCheck(IsamFile *f, int kind);
+// Starts a call of `kind`: false, with the error set, when the open does not take it.
+inline bool EntryCheck(IsamFile *f, int kind) {
+    if (kind != kOpAdmin || f->slot != 0) {
+        if (f->slot == 0) {
+            errno = EBADFILE;
+            return false;
+        }
+    }
+    const int direction = f->mode & 3;
+    if ((kind == kOpRead && direction == ISOUTPUT) || (kind == kOpWrite && direction == ISINPUT)) {
+        f->errnum = EBADARG;
+        f->errio = 0;
+        return false;
+    }
+    f->errnum = 0;
+    f->errio = 0;
+    f->opKind = kind;
+    f->bufferSlot = 0; // what the record buffer holds is known within one call only
+    return true;
+}
 
 // Runs body(f) for an open file (f from LookupFile); returns 0 or -1 and copies the status
 // values out.

@@ -408,12 +408,13 @@ void ReadSteps(IsamFile *f, char *record, char *out, int mode) {
 // isread ISNEXT or ISPREV, no lock bits, on an exclusive open, when the entry to read stands
 // beside the current one in its cached leaf and the data mapping is warm: the call's whole work
 // as the general path does it (the same result, status, position and state), with the slot
-// copied from the mapping straight to the caller. False, with nothing changed, when the call
-// is to take the general path; else *result is the call's result.
+// copied from the mapping straight to the caller. False when the call is to take the general
+// path (having changed nothing that path does not set the same way); else *result is the
+// call's result.
 bool StepRead(IsamFile *f, char *record, int mode, int *result) {
-    if (!f || (mode != ISNEXT && mode != ISPREV) || !record || f->filter || f->slot == 0 ||
+    if (!f || (mode != ISNEXT && mode != ISPREV) || !record || f->filter ||
         !f->exclusive() || !(f->lockBits & kExclOpen) || f->lockMode() == ISAUTOLOCK ||
-        (f->mode & ISMASKED) || (f->mode & 3) == ISOUTPUT || !f->hasData() ||
+        (f->mode & ISMASKED) || !f->hasData() ||
         (f->state & (mode == ISNEXT ? kBeforeCurrent : kAfterCurrent)) || !f->pending.empty() ||
         !f->files || !f->files->datMap.warm)
         return false;
@@ -432,11 +433,11 @@ bool StepRead(IsamFile *f, char *record, int mode, int *result) {
     const uint8_t *slot = Mapped(f, kDataFile, static_cast<int64_t>(n - 1) * f->slotSize, f->slotSize);
     if (!slot)
         return false;
+    // The call's frame, as RunCall sets it up; a call it refuses takes the general path,
+    // which refuses it the same way.
     f->reclen = isreclen;
-    f->errnum = 0;
-    f->errio = 0;
-    f->opKind = kOpRead;
-    f->bufferSlot = 0;
+    if (!EntryCheck(f, kOpRead))
+        return false;
     c->compareLength = c->keyLength;
     b->used = true;
     StepTo(f, *c, e, next);
