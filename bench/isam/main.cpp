@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
@@ -57,8 +58,10 @@ void Fill(uint8_t *rec, uint64_t key, uint32_t version) {
 // One engine under test; every operation is its own transaction (or call).
 class Engine {
 public:
+    explicit Engine(std::string folder) : folder_(std::move(folder)) {}
     virtual ~Engine() = default;
     virtual const char *Name() const = 0;
+    const std::string &Folder() const { return folder_; }
     virtual void Create(bool exclusive) = 0; // a fresh, empty store, opened
     virtual void Open(bool exclusive) = 0;   // the existing store
     virtual void Close() = 0;
@@ -76,11 +79,14 @@ public:
     // has them (isam: on an exclusive open).
     virtual void BeginBulk() {}
     virtual void EndBulk() {}
+
+private:
+    std::string folder_;
 };
 
 class Isam : public Engine {
 public:
-    explicit Isam(std::string folder) : base_(folder + "/isam") {}
+    explicit Isam(const std::string &folder) : Engine(folder), base_(folder + "/isam") {}
     const char *Name() const override { return "isam"; }
     void Create(bool exclusive) override {
         iserase(base_.c_str());
@@ -171,7 +177,7 @@ private:
 
 class Sqlite : public Engine {
 public:
-    explicit Sqlite(std::string folder) : path_(folder + "/sqlite.db") {}
+    explicit Sqlite(const std::string &folder) : Engine(folder), path_(folder + "/sqlite.db") {}
     const char *Name() const override { return "sqlite"; }
     void Create(bool exclusive) override {
         for (const char *suffix : {"", "-journal", "-wal", "-shm"})
@@ -298,7 +304,7 @@ private:
 
 class Lmdb : public Engine {
 public:
-    explicit Lmdb(std::string folder) : path_(folder + "/lmdb") {}
+    explicit Lmdb(const std::string &folder) : Engine(folder), path_(folder + "/lmdb") {}
     const char *Name() const override { return "lmdb"; }
     void Create(bool exclusive) override {
         std::filesystem::remove_all(path_);
@@ -428,6 +434,23 @@ private:
     MDB_dbi dbi_ = 0;
     MDB_txn *reader_ = nullptr;
 };
+
+const char *const kEngineNames[] = {"isam", "sqlite", "lmdb"};
+
+std::unique_ptr<Engine> MakeEngine(int which, const std::string &folder) {
+    if (which == 0)
+        return std::make_unique<Isam>(folder);
+    if (which == 1)
+        return std::make_unique<Sqlite>(folder);
+    return std::make_unique<Lmdb>(folder);
+}
+
+int EngineIndex(const char *name) {
+    for (int which = 0; which < 3; ++which)
+        if (std::strcmp(name, kEngineNames[which]) == 0)
+            return which;
+    return -1;
+}
 
 // A timed run: wall seconds and processor seconds (this process's, or its children's).
 struct Sample {
@@ -590,38 +613,63 @@ void Workloads(Engines &engines, size_t n, bool exclusive, std::vector<Row> &row
         e->Close();
 }
 
-// P processes on shared opens, each doing `each` operations: 9 point reads to 1 rewrite.
+// One process of the read-mostly mix: opens the store shared, says so on `ready`, waits for
+// `go` to close, then does `each` operations: 9 point reads to 1 rewrite.
+int MixChild(Engine &engine, size_t n, size_t each, uint64_t seed, int go, int ready) {
+    engine.Open(false);
+    char c = 1;
+    const bool told = write(ready, &c, 1) == 1;
+    close(ready); // a process that never says so ends the wait for all
+    if (!told || read(go, &c, 1) < 0)
+        return 2;
+    std::mt19937_64 rng(seed);
+    uint8_t rec[kRecord];
+    for (size_t i = 0; i < each; ++i) {
+        const uint64_t k = (rng() % n) * 2;
+        if (i % 10 == 9) {
+            Fill(rec, k, static_cast<uint32_t>(i));
+            engine.Rewrite(rec);
+        } else if (!engine.Read(k, rec)) {
+            return 3;
+        }
+    }
+    engine.Close();
+    return 0;
+}
+
+// P processes on shared opens, each doing `each` operations. Each is this program started
+// afresh, as a real client is: a forked copy would inherit this process's heap, and every
+// page it then wrote to would first be copied.
 Sample ReadMostly(Engine &engine, size_t n, int processes, size_t each, int round) {
-    int go[2];
-    if (pipe(go) != 0)
+    int go[2], ready[2];
+    if (pipe(go) != 0 || pipe(ready) != 0)
         Die("pipe", errno);
+    const std::string count = std::to_string(n), ops = std::to_string(each), goFd = std::to_string(go[0]),
+                      readyFd = std::to_string(ready[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, go[1]);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
     std::vector<pid_t> children;
     for (int p = 0; p < processes; ++p) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(go[1]);
-            engine.Open(false);
-            char c;
-            if (read(go[0], &c, 1) < 0)
-                _exit(2);
-            std::mt19937_64 rng(static_cast<uint64_t>(p * 7 + round) + 11);
-            uint8_t rec[kRecord];
-            for (size_t i = 0; i < each; ++i) {
-                const uint64_t k = (rng() % n) * 2;
-                if (i % 10 == 9) {
-                    Fill(rec, k, static_cast<uint32_t>(i));
-                    engine.Rewrite(rec);
-                } else if (!engine.Read(k, rec)) {
-                    _exit(3);
-                }
-            }
-            engine.Close();
-            _exit(0);
-        }
+        const std::string seed = std::to_string(p * 7 + round + 11);
+        const char *argv[] = {"bench_isam", "--mix-child", engine.Name(),  engine.Folder().c_str(), count.c_str(),
+                              ops.c_str(),  seed.c_str(),  goFd.c_str(),   readyFd.c_str(),         nullptr};
+        pid_t pid = 0;
+        if (const int e = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char **>(argv), environ))
+            Die("posix_spawn", e);
         children.push_back(pid);
     }
+    posix_spawn_file_actions_destroy(&actions);
     close(go[0]);
-    usleep(100 * 1000); // every process has opened
+    close(ready[1]);
+    for (int p = 0; p < processes; ++p) { // every process has opened
+        char c;
+        if (read(ready[0], &c, 1) != 1)
+            Die("read-mostly process start", p);
+    }
+    close(ready[0]);
+    usleep(100 * 1000); // as before: the work starts together, a while after the last open
     return Time(each * static_cast<size_t>(processes), [&] {
         close(go[1]);
         for (pid_t pid : children) {
@@ -645,28 +693,18 @@ void Print(const std::vector<Row> &rows, const std::vector<std::string> &names) 
 }
 
 void RunSize(size_t n, const std::string &folder, const char *only) {
-    auto make = [&](int which) -> std::unique_ptr<Engine> {
-        if (which == 0)
-            return std::make_unique<Isam>(folder);
-        if (which == 1)
-            return std::make_unique<Sqlite>(folder);
-        return std::make_unique<Lmdb>(folder);
-    };
-    const int chosen = !only ? -1 : std::strcmp(only, "isam") == 0 ? 0 : std::strcmp(only, "sqlite") == 0 ? 1 : 2;
+    const int chosen = only ? EngineIndex(only) : -1;
     Engines engines;
     std::vector<std::string> names;
     for (int which = 0; which < 3; ++which) {
-        engines.push_back(make(chosen < 0 ? which : chosen));
+        std::string where = folder;
+        if (chosen >= 0) { // one engine in every column: each its own folder
+            where += "/" + std::to_string(which);
+            std::filesystem::create_directories(where);
+        }
+        engines.push_back(MakeEngine(chosen < 0 ? which : chosen, where));
         names.push_back(engines.back()->Name());
     }
-    if (chosen >= 0) // one engine in every column: each its own folder
-        for (int which = 0; which < 3; ++which) {
-            const std::string sub = folder + "/" + std::to_string(which);
-            std::filesystem::create_directories(sub);
-            engines[which] = chosen == 0   ? std::unique_ptr<Engine>(new Isam(sub))
-                             : chosen == 1 ? std::unique_ptr<Engine>(new Sqlite(sub))
-                                           : std::unique_ptr<Engine>(new Lmdb(sub));
-        }
     const auto start = Clock::now();
     std::printf("\n%zu records\n", n);
     std::vector<Row> rows;
@@ -689,6 +727,7 @@ the engine's ratio to each peer, and the processor time of one operation.
   FOLDER   an existing folder to work in (default: a scratch folder under TMPDIR, removed
            at the end)
   ENGINE   isam, sqlite or lmdb: that engine alone in every column, for a profiler
+Each process of the read-mostly mix is this program started afresh.
 )";
 
 } // namespace
@@ -696,6 +735,11 @@ the engine's ratio to each peer, and the processor time of one operation.
 int main(int argc, char **argv) {
     if (bench::HelpAsked(argc, argv, kUsage))
         return 0;
+    if (argc == 9 && std::strcmp(argv[1], "--mix-child") == 0 && EngineIndex(argv[2]) >= 0) {
+        auto engine = MakeEngine(EngineIndex(argv[2]), argv[3]);
+        return MixChild(*engine, std::stoul(argv[4]), std::stoul(argv[5]), std::stoull(argv[6]), std::atoi(argv[7]),
+                        std::atoi(argv[8]));
+    }
     if (argc > 4) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -707,8 +751,7 @@ int main(int argc, char **argv) {
             return toolio::Fail("bench_isam", toolio::RangeError("RECORDS", 1000, 100000000, argv[1]), 2);
         sizes = {n};
     }
-    if (argc > 3 && std::strcmp(argv[3], "isam") != 0 && std::strcmp(argv[3], "sqlite") != 0 &&
-        std::strcmp(argv[3], "lmdb") != 0)
+    if (argc > 3 && EngineIndex(argv[3]) < 0)
         return toolio::Fail("bench_isam", std::string("ENGINE is isam, sqlite or lmdb, not '") + argv[3] + "'", 2);
     std::string folder;
     std::unique_ptr<bench::ScratchFolder> scratch;
