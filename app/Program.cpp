@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <exception>
+#include <tuple>
 
 #include "app/forms/AVI.h"
 #include "app/forms/DiagHlp.h"
@@ -37,25 +38,25 @@ char **CommandLineWords() {
     return gArgv.data();
 }
 
+namespace {
+// The program's forms, in the order they are made.
+auto ProgramForms() {
+    return std::tie(SorWin, Apropos, WinBox, UsrList, Gambit, Diag, EditView, HlpDiag, Hlp02, Hlp04, Passwd, AVIview,
+                    UserOption);
+}
+} // namespace
+
 void CreateProgramForms() {
     try {
-        Application->CreateForm(SorWin);
-        Application->CreateForm(Apropos);
-        Application->CreateForm(WinBox);
-        Application->CreateForm(UsrList);
-        Application->CreateForm(Gambit);
-        Application->CreateForm(Diag);
-        Application->CreateForm(EditView);
-        Application->CreateForm(HlpDiag);
-        Application->CreateForm(Hlp02);
-        Application->CreateForm(Hlp04);
-        Application->CreateForm(Passwd);
-        Application->CreateForm(AVIview);
-        Application->CreateForm(UserOption);
+        std::apply([](auto &...form) { (Application->CreateForm(form), ...); }, ProgramForms());
     } catch (const std::exception &e) {
         Application->ShowException(e);
         Application->Terminate();
     }
+}
+
+void ForgetProgramForms() {
+    std::apply([](auto &...form) { ((form = nullptr), ...); }, ProgramForms());
 }
 
 bool StartProgram() {

@@ -15,6 +15,8 @@ char **CommandLineWords();
 // start-up). An exception of a creation handler is shown in the application's exception box
 // and the program ends.
 void CreateProgramForms();
+// Clears the references to those forms once the application that owned them is gone (tests).
+void ForgetProgramForms();
 
 // The program's start without its loop: the forms are made and the main window shows (unless
 // the start-up has ended the program). Returns false when the program is ending.

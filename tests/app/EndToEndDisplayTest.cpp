@@ -96,6 +96,7 @@ TEST(EndToEndDisplay, AutomaticRunShowsItsSceneMidWay) {
     EXPECT_NE(status.find("Compressor"), std::string::npos) << status;
 
     platform::ResetApplication();
+    ForgetProgramForms();
     ExitMainUnit();
     platform::SetBackend(nullptr);
     platform::SetSoundOutput(nullptr);

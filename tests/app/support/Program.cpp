@@ -60,7 +60,7 @@ void ProgramRun::Shutdown() {
         return;
     shut_ = true;
     platform::ResetApplication();
-    SorWin = nullptr;
+    ForgetProgramForms();
 }
 
 TSorWin &ProgramRun::Main() const {
