@@ -420,7 +420,10 @@ void TApplication::FormHidden(TCustomForm *form) {
         for (int i = Screen->FormCount() - 1; i >= 0; --i) {
             TCustomForm *f = Screen->Forms(i);
             if (f != form && f->Visible() && !f->IsPopup()) {
+                // The form that is active now comes to the front with the keyboard.
                 Screen->activeForm_ = f;
+                if (platform::HasBackend() && !form->Destroying())
+                    platform::CurrentBackend().RaiseForm(*f);
                 break;
             }
         }

@@ -235,7 +235,7 @@ void SdlBackend::ShowForm(TCustomForm &form) {
     SDL_SetWindowAlwaysOnTop(window, onTop ? SDL_TRUE : SDL_FALSE);
     SDL_ShowWindow(window);
     if (!form.IsPopup())
-        SDL_RaiseWindow(window);
+        Raise(window);
     form.InvalidateSurface(Bounds(0, 0, form.Surface().Width(), form.Surface().Height()));
 }
 
@@ -267,7 +267,14 @@ void SdlBackend::FormTitleChanged(TCustomForm &form) {
 void SdlBackend::RaiseForm(TCustomForm &form) {
     if (SDL_Window *window = WindowOf(form))
         if (!form.IsPopup())
-            SDL_RaiseWindow(window);
+            Raise(window);
+}
+
+// Without a window manager nobody gives the raised window the keyboard: it takes it itself.
+void SdlBackend::Raise(SDL_Window *window) {
+    SDL_RaiseWindow(window);
+    if (!WindowManagerRuns(window))
+        SDL_SetWindowInputFocus(window);
 }
 
 void SdlBackend::Present(TCustomForm &form, const TRect &area) {

@@ -41,6 +41,8 @@ private:
     bool Translate(const SDL_Event &e, WindowEvent &out);
     TCustomForm *FormOfWindowId(Uint32 id) const;
     void Place(TCustomForm &form, SDL_Window *window);
+    // Raises a window of the program; it takes the keyboard where no window manager gives it.
+    static void Raise(SDL_Window *window);
 
     std::map<const TCustomForm *, SDL_Window *> windows_;
     std::deque<WindowEvent> pending_;

@@ -135,9 +135,24 @@ std::vector<X11Window> ListX11Windows(const std::vector<SDL_Window *> &own) {
     return out;
 }
 
+bool WindowManagerRuns(SDL_Window *window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display *display = info.info.x11.display;
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned long> items;
+    // A window manager that follows the desktop conventions names its check window on the root.
+    return Property(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                    XA_WINDOW, bytes, items) &&
+           !items.empty();
+}
+
 #else
 
 std::vector<X11Window> ListX11Windows(const std::vector<SDL_Window *> &) { return {}; }
+bool WindowManagerRuns(SDL_Window *) { return true; }
 
 #endif
 

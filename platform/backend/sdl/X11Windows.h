@@ -19,4 +19,8 @@ struct X11Window {
 // on X or the program was built without Xlib.
 std::vector<X11Window> ListX11Windows(const std::vector<SDL_Window *> &own);
 
+// Whether a window manager runs on the X display the window is on (it then gives the keyboard
+// to the window it raises). True when SDL does not run on X or without Xlib.
+bool WindowManagerRuns(SDL_Window *window);
+
 } // namespace platform

@@ -235,6 +235,41 @@ TEST(SdlBackend, MenusPopupMenusAndKeysWorkThroughTheDisplay) {
     platform::SetSoundOutput(nullptr);
 }
 
+TEST(SdlBackend, WithoutAWindowManagerTheFormShownOrActiveAgainHasTheKeyboard) {
+    TempDir dir;
+    Xvfb x(dir.path(), 640, 480); // no window manager runs on it
+    if (!x.Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x.Started()) << x.Error();
+    x.UseForApplication();
+    {
+        auto &backend = static_cast<platform::SdlBackend &>(platform::CurrentBackend());
+        auto focusOn = [&](TCustomForm &form) {
+            for (int i = 0; i < 200 && SDL_GetKeyboardFocus() != backend.WindowOf(form); ++i) {
+                Application->ProcessMessages();
+                SDL_Delay(5);
+            }
+            return SDL_GetKeyboardFocus() == backend.WindowOf(form);
+        };
+        TForm *main = NewForm<TForm>(Application);
+        main->Name = "Main";
+        main->SetClientSize(400, 300);
+        main->Show();
+        EXPECT_TRUE(focusOn(*main));
+        TForm *box = NewForm<TForm>(Application);
+        box->Name = "Box";
+        box->SetBorderStyle(bsDialog);
+        box->SetClientSize(200, 100);
+        box->Show();
+        EXPECT_TRUE(focusOn(*box));
+        box->Hide();
+        EXPECT_TRUE(focusOn(*main));
+    }
+    platform::ResetApplication();
+    platform::SetBackend(nullptr);
+    platform::SetSoundOutput(nullptr);
+}
+
 TEST(SdlBackend, OtherProgramsWindowsAreListedWithTheirTitles) {
     TempDir dir;
     Xvfb x(dir.path(), 640, 480);
