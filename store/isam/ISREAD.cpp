@@ -39,8 +39,7 @@ void PushChild(IsamFile *f, IndexCursor &c) {
     // A cached child's bytes are asked for whole: its search then does not wait on one miss
     // after another.
     if (const NodeBuffer *b = CachedNode(f, child))
-        for (size_t at = 0; at < b->bytes.size(); at += 64)
-            __builtin_prefetch(b->bytes.data() + at);
+        PrefetchBytes(b->bytes.data(), b->bytes.size());
     for (const PathStep &p : c.path)
         if (p.node == child)
             Corrupt(f, "ISPATH", __LINE__);

@@ -301,10 +301,7 @@ void PrefetchData(IsamFile *f, int64_t offset, size_t length) {
     const FileMap *m = MapOf(f, kDataFile);
     if (!m || offset < 0 || offset + static_cast<int64_t>(length) > m->known)
         return;
-    const uint8_t *p = m->bytes + offset;
-    for (size_t at = 0; at < length; at += 64)
-        __builtin_prefetch(p + at);
-    __builtin_prefetch(p + length - 1);
+    PrefetchBytes(m->bytes + offset, length);
 }
 
 bool CopyMapped(IsamFile *f, int type, const std::initializer_list<MappedPiece> &pieces) {

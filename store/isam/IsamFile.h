@@ -307,6 +307,12 @@ void ReadAt(IsamFile *f, int type, void *buffer, size_t length, int64_t offset);
 void WriteAt(IsamFile *f, int type, const void *buffer, size_t length, int64_t offset,
              std::vector<uint8_t> *before = nullptr);
 int64_t FileSize(IsamFile *f, int type);
+// Asks the processor for the cache lines of `length` bytes (at least 1) ahead of their use.
+inline void PrefetchBytes(const uint8_t *p, size_t length) {
+    for (size_t at = 0; at < length; at += 64)
+        __builtin_prefetch(p + at);
+    __builtin_prefetch(p + length - 1);
+}
 // Asks the processor for data-file bytes ahead of their use.
 void PrefetchData(IsamFile *f, int64_t offset, size_t length);
 // The bytes [offset, offset + length) of the index or data file in its mapping; null when the
