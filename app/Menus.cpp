@@ -1,5 +1,4 @@
 // Menu commands, documents, outside programs and the window procedure.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,13 +58,7 @@ std::string ProgramBaseName() {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string Lower(std::string s, size_t limit) {
-    if (s.size() > limit)
-        s.resize(limit);
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string_view s, size_t limit) { return platform::LowerAscii(s.substr(0, limit)); }
 
 const char *LaunchErrorText(int err) {
     switch (err) {

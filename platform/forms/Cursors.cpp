@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/Path.h"
 #include "platform/forms/Backend.h"
 
 namespace {
@@ -86,9 +87,7 @@ std::unique_ptr<CursorImage> DrawCursor(int number) {
 const CursorImage *LoadCursorResource(std::string_view name) {
     if (name.size() != 6)
         return nullptr;
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerAscii(name);
     if (lower.compare(0, 4, "curs") != 0 || !std::isdigit(static_cast<unsigned char>(lower[4])) ||
         !std::isdigit(static_cast<unsigned char>(lower[5])))
         return nullptr;
